@@ -11,7 +11,9 @@ DCriticalSection::DCriticalSection() {
     pthread_mutexattr_destroy(&attr);
 }
 
-DCriticalSection::~DCriticalSection() { pthread_mutex_destroy(&m_mutex); }
+DCriticalSection::~DCriticalSection() {
+    pthread_mutex_destroy(&m_mutex);
+}
 
 bool DCriticalSection::isHeldByCurrentThread() const {
     // Only the owner itself can see m_owned true together with its own id, so a
@@ -59,4 +61,6 @@ namespace {
 DCriticalSection gEngineLock;
 } // namespace
 
-ICriticalSection& engineLock() { return gEngineLock; }
+ICriticalSection& engineLock() {
+    return gEngineLock;
+}

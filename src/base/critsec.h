@@ -16,7 +16,7 @@
 #include "base/tlist.h"
 
 class ICriticalSection {
-public:
+  public:
     virtual ~ICriticalSection() = default;
     virtual void enter() = 0;
     // Enters only when that needs no waiting; true when entered.
@@ -28,7 +28,7 @@ public:
 };
 
 class DCriticalSection : public TBase, public ICriticalSection {
-public:
+  public:
     DCriticalSection();
     ~DCriticalSection() override;
     DCriticalSection(const DCriticalSection&) = delete;
@@ -39,7 +39,7 @@ public:
     void leave() override;
     bool isHeldByCurrentThread() const override;
 
-private:
+  private:
     pthread_mutex_t m_mutex;
     std::atomic<pthread_t> m_owner{};
     std::atomic<bool> m_owned{false};
@@ -48,7 +48,7 @@ private:
 
 // Holds a section for the life of the object.
 class TCriticalSectionGuard {
-public:
+  public:
     explicit TCriticalSectionGuard(ICriticalSection& section) : m_section(section) {
         m_section.enter();
     }
@@ -56,7 +56,7 @@ public:
     TCriticalSectionGuard(const TCriticalSectionGuard&) = delete;
     TCriticalSectionGuard& operator=(const TCriticalSectionGuard&) = delete;
 
-private:
+  private:
     ICriticalSection& m_section;
 };
 

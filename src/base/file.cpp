@@ -61,27 +61,34 @@ TFile::~TFile() {
     }
 }
 
-void TFile::raiseOpenError(const TStr& path) { raiseError(msgCannotOpenFile.setParam(1, path)); }
+void TFile::raiseOpenError(const TStr& path) {
+    raiseError(msgCannotOpenFile.setParam(1, path));
+}
 
-void TFile::raiseReadError() { raiseError(msgFileReadError.setParam(1, m_path)); }
+void TFile::raiseReadError() {
+    raiseError(msgFileReadError.setParam(1, m_path));
+}
 
-void TFile::raiseAccessError() { raiseError(msgFileAccessError.setParam(1, m_path)); }
+void TFile::raiseAccessError() {
+    raiseError(msgFileAccessError.setParam(1, m_path));
+}
 
 bool TFile::openWith(const TStr& openPath, const TStr& shownPath, int flags) {
     close();
+    // The buffer first: a file is never created that could then not be used.
+    m_buf = static_cast<uint8_t*>(std::malloc(kBufSize));
     if (!m_buf) {
-        m_buf = static_cast<uint8_t*>(std::malloc(kBufSize));
-        if (!m_buf) {
-            errno = ENOMEM;
-            return false;
-        }
+        errno = ENOMEM;
+        return false;
     }
     const int fd = ::open(openPath.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
+    if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = fd < 0 ? errno : EISDIR;
+        if (fd >= 0) ::close(fd);
+        std::free(m_buf);
+        m_buf = nullptr;
+        errno = error;
         return false;
     }
     m_fd = fd;
@@ -108,22 +115,25 @@ void TFile::close() {
     try {
         flush();
     } catch (const TError&) {
-        ::close(m_fd);
-        m_fd = -1;
+        releaseDescriptor(); // the write error is the one to report
         throw;
     }
     closeDescriptor();
 }
 
-void TFile::closeDescriptor() {
-    if (m_fd < 0) return;
+bool TFile::releaseDescriptor() {
+    if (m_fd < 0) return true;
     const int fd = m_fd;
     m_fd = -1;
     m_bufPos = m_bufEnd = 0;
     m_writing = false;
     std::free(m_buf);
     m_buf = nullptr;
-    if (::close(fd) != 0 && errno != EINTR) raiseError(msgCannotCloseFile.setParam(1, m_path));
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+void TFile::closeDescriptor() {
+    if (!releaseDescriptor()) raiseError(msgCannotCloseFile.setParam(1, m_path));
 }
 
 void TFile::dropReadAhead() {
@@ -236,12 +246,8 @@ void splitLast(const TStr& path, TStr& folder, TStr& file) {
 TSafeFile::TSafeFile() = default;
 
 TSafeFile::~TSafeFile() {
-    TDestructorGuard guard;
-    try {
-        TFile::close();
-    } catch (const TError&) {
-        // The half-written file is removed below; the target was never touched.
-    }
+    // Without commit the half-written file goes; the target was never touched.
+    releaseDescriptor();
     removeTemp();
 }
 

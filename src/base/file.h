@@ -1,7 +1,8 @@
 // Files opened for reading, writing or update, and the safe way of replacing one.
 //
-// Every failing operation raises its message with the full path as $1 (below). The file keeps a 64 KiB buffer so that the many small reads and writes of
-// the file formats do not each become a system call; position and seek account for it.
+// Every failing operation raises its message with the full path as $1 (below). The file
+// keeps a 64 KiB buffer so that the many small reads and writes of the file formats do not
+// each become a system call; position and seek account for it.
 //
 // Thread: user-interface thread only.
 #pragma once
@@ -9,16 +10,16 @@
 #include "base/inout.h"
 
 // Messages raised by file operations; $1 = the full path.
-extern TParamStr msgCannotOpenFile;   // "Cannot open file $1."
-extern TParamStr msgCannotCloseFile;  // "Cannot close file $1."
-extern TParamStr msgFileAccessError;  // "Error while accessing file $1."
-extern TParamStr msgFileReadError;    // "Error while reading file $1."
-extern TParamStr msgFileWriteError;   // "Error while writing file $1."
+extern TParamStr msgCannotOpenFile;  // "Cannot open file $1."
+extern TParamStr msgCannotCloseFile; // "Cannot close file $1."
+extern TParamStr msgFileAccessError; // "Error while accessing file $1."
+extern TParamStr msgFileReadError;   // "Error while reading file $1."
+extern TParamStr msgFileWriteError;  // "Error while writing file $1."
 
 // The interface other subsystems hold (for example through EPtr<IFile>). It is a stream,
 // so the typed reads and writes of TInOut apply directly.
 class IFile : public TInOut {
-public:
+  public:
     // Read access; the file must exist and be a regular file.
     virtual void openRead(const TStr& path) = 0;
     // Write access; always created anew (an existing file is replaced).
@@ -39,7 +40,7 @@ public:
 };
 
 class TFile : public IFile {
-public:
+  public:
     TFile();
     ~TFile() override; // closes; an error while closing is dropped here
     TFile(const TFile&) = delete;
@@ -58,7 +59,7 @@ public:
     size_t read(void* data, size_t bytes) override;
     void write(const void* data, size_t bytes) override;
 
-protected:
+  protected:
     [[noreturn]] void raiseReadError() override;
     // Closes any open file, then opens `openPath` with open(2) flags (mode 0666 before
     // the umask); later messages name `shownPath`. Returns false with errno set on failure.
@@ -69,9 +70,12 @@ protected:
     void flush();
     // Closes the descriptor without flushing; raises "Cannot close file $1." on failure.
     void closeDescriptor();
+    // Closes the descriptor without flushing and without raising; false when the system
+    // reports an error.
+    bool releaseDescriptor();
     int descriptor() const { return m_fd; }
 
-private:
+  private:
     void dropReadAhead();
     [[noreturn]] void raiseAccessError();
 
@@ -89,7 +93,7 @@ private:
 // error while saving) removes the half-written file and leaves the target untouched.
 // Messages name the target's path. The new file keeps the old file's permissions.
 class TSafeFile : public TFile {
-public:
+  public:
     TSafeFile();
     ~TSafeFile() override;
 
@@ -98,7 +102,7 @@ public:
     // target is then unchanged.
     void commit();
 
-private:
+  private:
     void removeTemp();
 
     TStr m_tempPath; // empty when no temporary file exists

@@ -20,7 +20,8 @@ TParamStr msgCannotDeleteFile("Cannot delete file $1.");
 
 namespace {
 
-const char* const kExtensions[kFileTypeCount] = {"", "ens", "ism", "mdl", "wav", "aif", "map", "exe"};
+const char* const kExtensions[kFileTypeCount] = {"",    "ens", "ism", "mdl",
+                                                 "wav", "aif", "map", "exe"};
 
 const TFileFilter kAllFiles = {"All Files (*.*)", "*.*"};
 
@@ -31,38 +32,41 @@ const TFileFilter kFilterWav[] = {{"WAV Files (*.wav)", "*.wav"}, kAllFiles};
 const TFileFilter kFilterAif[] = {{"AIFF Files (*.aif)", "*.aif"}, kAllFiles};
 const TFileFilter kFilterMap[] = {{"Map Files (*.map)", "*.map"}, kAllFiles};
 const TFileFilter kFilterExe[] = {{"Program Files (*.exe)", "*.exe"}, kAllFiles};
-const TFileFilter kFilterStruct[] = {
-    {"Ensembles (*.ens)", "*.ens"},
-    {"Structure Files (*.ens)(*.ism)(*.mdl)", "*.ens;*.ism;*.mdl"},
-    {"Instruments (*.ism)", "*.ism"},
-    {"Macros (*.mdl)", "*.mdl"},
-    kAllFiles};
+const TFileFilter kFilterStruct[] = {{"Ensembles (*.ens)", "*.ens"},
+                                     {"Structure Files (*.ens)(*.ism)(*.mdl)", "*.ens;*.ism;*.mdl"},
+                                     {"Instruments (*.ism)", "*.ism"},
+                                     {"Macros (*.mdl)", "*.mdl"},
+                                     kAllFiles};
 const TFileFilter kFilterAudioFiles[] = {{"Audiofiles (*.wav)(*.aif)", "*.wav;*.aif"},
                                          {"WAV Files (*.wav)", "*.wav"},
                                          {"AIFF Files (*.aif)", "*.aif"},
                                          kAllFiles};
-const TFileFilter kFilterSampleFiles[] = {{"Samplefiles (*.map)(*.wav)(*.aif)", "*.map;*.wav;*.aif"},
-                                          {"Map Files (*.map)", "*.map"},
-                                          {"WAV Files (*.wav)", "*.wav"},
-                                          {"AIFF Files (*.aif)", "*.aif"},
-                                          kAllFiles};
+const TFileFilter kFilterSampleFiles[] = {
+    {"Samplefiles (*.map)(*.wav)(*.aif)", "*.map;*.wav;*.aif"},
+    {"Map Files (*.map)", "*.map"},
+    {"WAV Files (*.wav)", "*.wav"},
+    {"AIFF Files (*.aif)", "*.aif"},
+    kAllFiles};
 
 struct TFilterEntry {
     const TFileFilter* pairs;
     int count;
 };
 
-template <int N> constexpr TFilterEntry entry(const TFileFilter (&pairs)[N]) { return {pairs, N}; }
+template <int N> constexpr TFilterEntry entry(const TFileFilter (&pairs)[N]) {
+    return {pairs, N};
+}
 
 const TFilterEntry kFilters[kFilterCount] = {
-    entry(kFilterEns),    entry(kFilterIsm),        entry(kFilterMdl),
-    entry(kFilterWav),    entry(kFilterAif),        entry(kFilterMap),
-    entry(kFilterExe),    entry(kFilterStruct),     entry(kFilterAudioFiles),
-    entry(kFilterSampleFiles)};
+    entry(kFilterEns),        entry(kFilterIsm),        entry(kFilterMdl), entry(kFilterWav),
+    entry(kFilterAif),        entry(kFilterMap),        entry(kFilterExe), entry(kFilterStruct),
+    entry(kFilterAudioFiles), entry(kFilterSampleFiles)};
 
 TFileDialogHandler gDialogHandler = nullptr;
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // The index where the file part of a path begins: after the last "/" or "\", or after
 // a drive prefix such as "C:". A colon elsewhere is part of the name (Linux allows it).
@@ -97,7 +101,27 @@ const TFileFilter* fileDialogFilter(int n, int& count) {
     return kFilters[n].pairs;
 }
 
-void setFileDialogHandler(TFileDialogHandler handler) { gDialogHandler = handler; }
+int fileTypeOfContents(const TStr& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kFileNone;
+    char head[15];
+    size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got < sizeof head) return kFileNone;
+    if (!std::memcmp(head, "RIFF", 4) && !std::memcmp(head + 8, "WAVE", 4)) return kFileWav;
+    if (!std::memcmp(head, "FORM", 4) && !std::memcmp(head + 8, "AIFF", 4)) return kFileAif;
+    return kFileNone;
+}
+
+void setFileDialogHandler(TFileDialogHandler handler) {
+    gDialogHandler = handler;
+}
 
 IFileName::~IFileName() = default;
 
@@ -155,22 +179,7 @@ TStr TFileName::fullPath() const {
 }
 
 int TFileName::typeByContents() const {
-    if (m_type != kFileNone) return m_type;
-    const int fd = ::open(fullPath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kFileNone;
-    char head[15];
-    size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::read(fd, head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    if (got < sizeof head) return kFileNone;
-    if (!std::memcmp(head, "RIFF", 4) && !std::memcmp(head + 8, "WAVE", 4)) return kFileWav;
-    if (!std::memcmp(head, "FORM", 4) && !std::memcmp(head + 8, "AIFF", 4)) return kFileAif;
-    return kFileNone;
+    return m_type != kFileNone ? m_type : fileTypeOfContents(fullPath());
 }
 
 bool TFileName::exists() const {
@@ -187,9 +196,13 @@ bool TFileName::dialog(bool save, const TStr& title, int filter) {
     return true;
 }
 
-bool TFileName::openDialog(const TStr& title, int filter) { return dialog(false, title, filter); }
+bool TFileName::openDialog(const TStr& title, int filter) {
+    return dialog(false, title, filter);
+}
 
-bool TFileName::saveDialog(const TStr& title, int filter) { return dialog(true, title, filter); }
+bool TFileName::saveDialog(const TStr& title, int filter) {
+    return dialog(true, title, filter);
+}
 
 void TFileName::deleteFile() {
     const TStr path = fullPath();
@@ -225,6 +238,10 @@ bool TFileName::runWithArgument(const TStr& argument) const {
     return true;
 }
 
-void TFileName::writeTo(TInOut& out) const { out.writeStr(fullPath()); }
+void TFileName::writeTo(TInOut& out) const {
+    out.writeStr(fullPath());
+}
 
-void TFileName::readFrom(TInOut& in) { setPath(in.readStr()); }
+void TFileName::readFrom(TInOut& in) {
+    setPath(in.readStr());
+}

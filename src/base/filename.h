@@ -29,12 +29,7 @@ enum : int {
 
 // Dialog filters by number: 0 to 6 are those of the types 1 to 7; 7 is the structure
 // files, 8 the audio files, 9 the sample files (maps and audio).
-enum : int {
-    kFilterStructure = 7,
-    kFilterAudio = 8,
-    kFilterSamples = 9,
-    kFilterCount = 10
-};
+enum : int { kFilterStructure = 7, kFilterAudio = 8, kFilterSamples = 9, kFilterCount = 10 };
 
 struct TFileFilter {
     const char* description; // "WAV Files (*.wav)"
@@ -45,6 +40,9 @@ struct TFileFilter {
 const char* fileTypeExtension(int type);
 // The type whose extension equals ext (compared without regard to case), or 0.
 int fileTypeOfExtension(const TStr& ext);
+// What the first 15 bytes of the file say: kFileWav for "RIFF" at 0 and "WAVE" at 8,
+// kFileAif for "FORM" and "AIFF", else 0 (also when 15 bytes cannot be read).
+int fileTypeOfContents(const TStr& path);
 // The (description, pattern) pairs of dialog filter n; count receives their number.
 // An unknown n gives none.
 const TFileFilter* fileDialogFilter(int n, int& count);
@@ -56,7 +54,7 @@ using TFileDialogHandler = bool (*)(bool save, const TStr& title, int filter, TS
 void setFileDialogHandler(TFileDialogHandler handler);
 
 class IFileName {
-public:
+  public:
     virtual ~IFileName();
 
     // Splits a full path into folder, name and type (see the head of this file).
@@ -99,7 +97,7 @@ public:
 };
 
 class TFileName : public TBase, public IFileName {
-public:
+  public:
     TFileName() = default;
     explicit TFileName(const TStr& path) { setPath(path); }
     TFileName(const TStr& folder, const TStr& name, int type);
@@ -127,7 +125,7 @@ public:
     void writeTo(TInOut& out) const override;
     void readFrom(TInOut& in) override;
 
-private:
+  private:
     bool dialog(bool save, const TStr& title, int filter);
 
     TStr m_folder;

@@ -55,8 +55,10 @@ bool readFolder(const TStr& folder, const std::string& name, TLevel& level) {
         const TStr path = joinPath(folder, e->d_name);
         struct stat es;
         if (stat(path.c_str(), &es) != 0) continue; // a dangling link
-        if (S_ISDIR(es.st_mode)) level.entries.push_back({e->d_name, true});
-        else if (S_ISREG(es.st_mode)) level.entries.push_back({e->d_name, false});
+        if (S_ISDIR(es.st_mode))
+            level.entries.push_back({e->d_name, true});
+        else if (S_ISREG(es.st_mode))
+            level.entries.push_back({e->d_name, false});
     }
     closedir(dir);
     std::sort(level.entries.begin(), level.entries.end(),
@@ -74,7 +76,9 @@ TFileSearch::TFileSearch(const TStr& folder, int type, bool recursive)
     if (readFolder(top.folder(), std::string(), level)) m_state->levels.push_back(std::move(level));
 }
 
-TFileSearch::~TFileSearch() { delete m_state; }
+TFileSearch::~TFileSearch() {
+    delete m_state;
+}
 
 int TFileSearch::next(TFileName& entry) {
     std::vector<TLevel>& levels = m_state->levels;

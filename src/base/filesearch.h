@@ -14,7 +14,7 @@
 class TFileName;
 
 class IFileSearch {
-public:
+  public:
     enum Step : int { kDone = 0, kFile = 1, kEnterFolder = 2, kLeaveFolder = 3 };
 
     virtual ~IFileSearch() = default;
@@ -25,7 +25,7 @@ public:
 };
 
 class TFileSearch : public TBase, public IFileSearch {
-public:
+  public:
     // type: a file type (kFileMdl, ...) the files must have by extension; 0 takes every
     // file. recursive: descend into subfolders.
     TFileSearch(const TStr& folder, int type, bool recursive);
@@ -35,7 +35,7 @@ public:
 
     int next(TFileName& entry) override;
 
-private:
+  private:
     struct TState;
     TState* m_state;
 };

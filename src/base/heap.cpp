@@ -50,8 +50,10 @@ void THeap::free(void* block) {
         QV_ASSERT_MSG(false, "block returned to a heap it does not come from");
         return;
     }
-    if (b->prev) b->prev->next = b->next;
-    else m_blocks = b->next;
+    if (b->prev)
+        b->prev->next = b->next;
+    else
+        m_blocks = b->next;
     if (b->next) b->next->prev = b->prev;
     m_used -= b->bytes;
     b->owner = nullptr;
@@ -69,5 +71,9 @@ THeap gSampleHeap;
 THeap gEngineHeap;
 } // namespace
 
-IHeap& sampleHeap() { return gSampleHeap; }
-IHeap& engineHeap() { return gEngineHeap; }
+IHeap& sampleHeap() {
+    return gSampleHeap;
+}
+IHeap& engineHeap() {
+    return gEngineHeap;
+}

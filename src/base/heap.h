@@ -18,7 +18,7 @@ extern TParamStr msgNoAddressSpace; // "Not enough address space available to re
 extern TParamStr msgNoMemory;       // "Not enough memory available to allocate $1 bytes."
 
 class IHeap {
-public:
+  public:
     virtual ~IHeap() = default;
     // A zeroed block of `bytes` bytes (0 gives a valid, distinct block), aligned for any
     // type. Raises msgNoAddressSpace when the heap's maximum would be passed and
@@ -33,7 +33,7 @@ public:
 };
 
 class THeap : public TBase, public IHeap {
-public:
+  public:
     explicit THeap(size_t maximum = 0);
     ~THeap() override;
     THeap(const THeap&) = delete;
@@ -44,7 +44,7 @@ public:
     size_t used() const override;
     size_t maximum() const override { return m_maximum; }
 
-private:
+  private:
     struct Block;
 
     mutable std::mutex m_mutex;

@@ -53,16 +53,36 @@ void TInOut::readExactly(void* v, size_t bytes) {
     if (read(v, bytes) != bytes) raiseReadError();
 }
 
-void TInOut::writeBytes(const uint8_t* v, int count) { writeSwapped(v, count, 1); }
-int TInOut::readBytes(uint8_t* v, int count) { return readSwapped(v, count, 1); }
-void TInOut::writeInt16s(const int16_t* v, int count) { writeSwapped(v, count, 2); }
-int TInOut::readInt16s(int16_t* v, int count) { return readSwapped(v, count, 2); }
-void TInOut::writeInt32s(const int32_t* v, int count) { writeSwapped(v, count, 4); }
-int TInOut::readInt32s(int32_t* v, int count) { return readSwapped(v, count, 4); }
-void TInOut::writeFloats(const float* v, int count) { writeSwapped(v, count, 4); }
-int TInOut::readFloats(float* v, int count) { return readSwapped(v, count, 4); }
-void TInOut::writeDoubles(const double* v, int count) { writeSwapped(v, count, 8); }
-int TInOut::readDoubles(double* v, int count) { return readSwapped(v, count, 8); }
+void TInOut::writeBytes(const uint8_t* v, int count) {
+    writeSwapped(v, count, 1);
+}
+int TInOut::readBytes(uint8_t* v, int count) {
+    return readSwapped(v, count, 1);
+}
+void TInOut::writeInt16s(const int16_t* v, int count) {
+    writeSwapped(v, count, 2);
+}
+int TInOut::readInt16s(int16_t* v, int count) {
+    return readSwapped(v, count, 2);
+}
+void TInOut::writeInt32s(const int32_t* v, int count) {
+    writeSwapped(v, count, 4);
+}
+int TInOut::readInt32s(int32_t* v, int count) {
+    return readSwapped(v, count, 4);
+}
+void TInOut::writeFloats(const float* v, int count) {
+    writeSwapped(v, count, 4);
+}
+int TInOut::readFloats(float* v, int count) {
+    return readSwapped(v, count, 4);
+}
+void TInOut::writeDoubles(const double* v, int count) {
+    writeSwapped(v, count, 8);
+}
+int TInOut::readDoubles(double* v, int count) {
+    return readSwapped(v, count, 8);
+}
 
 uint8_t TInOut::readByte() {
     uint8_t v;
@@ -150,7 +170,9 @@ TMemInOut::TMemInOut(const void* data, size_t bytes, const TStr& name) : m_name(
     m_pos = 0;
 }
 
-TMemInOut::~TMemInOut() { std::free(m_data); }
+TMemInOut::~TMemInOut() {
+    std::free(m_data);
+}
 
 size_t TMemInOut::read(void* data, size_t bytes) {
     if (m_pos >= m_size) return 0;
@@ -178,4 +200,6 @@ void TMemInOut::write(const void* data, size_t bytes) {
     m_size = std::max(m_size, end);
 }
 
-void TMemInOut::raiseReadError() { raiseError(msgFileReadError.setParam(1, m_name)); }
+void TMemInOut::raiseReadError() {
+    raiseError(msgFileReadError.setParam(1, m_name));
+}

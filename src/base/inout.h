@@ -12,7 +12,7 @@
 #include "base/tlist.h"
 
 class TInOut : public TBase {
-public:
+  public:
     enum { kLittleEndian = 0, kBigEndian = 1 };
     // Texts longer than this are read in full but only this many bytes are kept.
     static constexpr int kMaxText = 10000;
@@ -64,11 +64,11 @@ public:
     void writeRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void readRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 
-protected:
+  protected:
     // Raises the error that says the data ended early or could not be read.
     [[noreturn]] virtual void raiseReadError() = 0;
 
-private:
+  private:
     void writeSwapped(const void* v, int count, int size);
     int readSwapped(void* v, int count, int size);
     void readExactly(void* v, size_t bytes);
@@ -80,7 +80,7 @@ private:
 // is built or parsed without touching the disk. Read errors raise the file read message
 // with the stream's name as the path.
 class TMemInOut : public TInOut {
-public:
+  public:
     explicit TMemInOut(const TStr& name = TStr());
     TMemInOut(const void* data, size_t bytes, const TStr& name = TStr());
     ~TMemInOut() override;
@@ -96,10 +96,10 @@ public:
     // Past the end is allowed: reads there get nothing, a write pads the gap with zeros.
     void seek(size_t pos) { m_pos = pos; }
 
-protected:
+  protected:
     [[noreturn]] void raiseReadError() override;
 
-private:
+  private:
     uint8_t* m_data = nullptr;
     size_t m_size = 0, m_capacity = 0, m_pos = 0;
     TStr m_name;

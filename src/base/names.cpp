@@ -28,7 +28,9 @@ const TStr& programPath() {
     return path;
 }
 
-TFileName programFile() { return TFileName(programPath()); }
+TFileName programFile() {
+    return TFileName(programPath());
+}
 
 const TStr& tempFolder() {
     static const TStr folder = [] {

@@ -62,10 +62,18 @@ void appendEscaped(std::string& out, const std::string& s, char extra) {
     static const char kHex[] = "0123456789abcdef";
     for (unsigned char c : s) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7f || c == (unsigned char)extra) {
                 out += "\\x";
@@ -90,11 +98,21 @@ bool takeEscaped(const std::string& s, size_t& i, char end, std::string& out) {
         if (i >= s.size()) return false;
         c = s[i++];
         switch (c) {
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case '"': out += '"'; break;
+        case '\\':
+            out += '\\';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '"':
+            out += '"';
+            break;
         case 'x': {
             if (i + 2 > s.size()) return false;
             const int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
@@ -103,7 +121,8 @@ bool takeEscaped(const std::string& s, size_t& i, char end, std::string& out) {
             i += 2;
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
     return i < s.size();
@@ -250,7 +269,9 @@ void TSettings::close() {
     s.lines.clear();
 }
 
-TStr TSettings::filePath() { return openStore().path; }
+TStr TSettings::filePath() {
+    return openStore().path;
+}
 
 bool TSettings::save() {
     TStore& s = openStore();
@@ -351,7 +372,9 @@ bool TSettings::deleteValue(const TStr& name) {
     return found && save();
 }
 
-TSettingsBatch::TSettingsBatch() { ++openStore().batchDepth; }
+TSettingsBatch::TSettingsBatch() {
+    ++openStore().batchDepth;
+}
 
 TSettingsBatch::~TSettingsBatch() {
     if (--store().batchDepth == 0) TSettings::save();

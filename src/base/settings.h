@@ -18,7 +18,7 @@
 #include "base/tstr.h"
 
 class TSettings {
-public:
+  public:
     // The application's key name at start-up ("Vornak 2.0 Demo"). Reads the store.
     // Until open is called the first use opens it with kDefaultKey.
     static void open(const TStr& appKey);
@@ -49,7 +49,7 @@ public:
     // Removes the value; true when it was there (and the file was replaced).
     static bool deleteValue(const TStr& name);
 
-private:
+  private:
     friend class TSettingsBatch;
     static bool save();
 };
@@ -57,7 +57,7 @@ private:
 // Gathers the writes made during its life into one replacement of the file (batches
 // nest; the outermost end writes). Use it where many values are written together.
 class TSettingsBatch {
-public:
+  public:
     TSettingsBatch();
     ~TSettingsBatch(); // writes the file when this is the outermost batch
     TSettingsBatch(const TSettingsBatch&) = delete;

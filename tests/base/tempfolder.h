@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 class TTempFolder {
-public:
+  public:
     TTempFolder() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvtest.XXXXXX";
@@ -37,6 +37,6 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     std::string m_path;
 };

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string expandedError() { return currentError().expand().c_str(); }
+std::string expandedError() {
+    return currentError().expand().c_str();
+}
 
 } // namespace
 
@@ -118,9 +120,10 @@ TEST(TFile, LargeBlocksAcrossTheBuffer) {
     f.setByteOrder(TInOut::kBigEndian);
     EXPECT_EQ(f.readInt32(), 12345);
     std::vector<int16_t> back(samples.size());
-    EXPECT_EQ(f.readInt16s(back.data(), 10), 10);                             // from the buffer
-    EXPECT_EQ(f.readInt16s(back.data() + 10, 100000), 100000);                // mostly direct
-    EXPECT_EQ(f.readInt16s(back.data() + 100010, 60000), int(samples.size()) - 100010); // hits the end
+    EXPECT_EQ(f.readInt16s(back.data(), 10), 10);              // from the buffer
+    EXPECT_EQ(f.readInt16s(back.data() + 10, 100000), 100000); // mostly direct
+    EXPECT_EQ(f.readInt16s(back.data() + 100010, 60000),
+              int(samples.size()) - 100010); // hits the end
     EXPECT_EQ(back, samples);
 }
 

@@ -78,21 +78,41 @@ TEST(TFileName, TypeByContentsLooksAtTheFirst15Bytes) {
         std::string bytes;
         int type;
     } cases[] = {
-        {"a.aiff", std::string("FORM\0\0\0\x10" "AIFFCOMM", 16), kFileAif},
-        {"b.snd", std::string("RIFF\0\0\0\x10" "WAVEfmt", 15), kFileWav},
-        {"c.snd", std::string("RIFF\0\0\0\x10" "WAVEfm", 14), kFileNone}, // too short
-        {"d.snd", std::string("RIFF\0\0\0\x10" "AIFFCOMM", 16), kFileNone},
-        {"e.snd", std::string("FORM\0\0\0\x10" "AIFCCOMM", 16), kFileNone},
+        {"a.aiff",
+         std::string("FORM\0\0\0\x10"
+                     "AIFFCOMM",
+                     16),
+         kFileAif},
+        {"b.snd",
+         std::string("RIFF\0\0\0\x10"
+                     "WAVEfmt",
+                     15),
+         kFileWav},
+        {"c.snd",
+         std::string("RIFF\0\0\0\x10"
+                     "WAVEfm",
+                     14),
+         kFileNone}, // too short
+        {"d.snd",
+         std::string("RIFF\0\0\0\x10"
+                     "AIFFCOMM",
+                     16),
+         kFileNone},
+        {"e.snd",
+         std::string("FORM\0\0\0\x10"
+                     "AIFCCOMM",
+                     16),
+         kFileNone},
     };
     for (const auto& c : cases) {
         const TFileName n{TStr(dir.write(c.file, c.bytes).c_str())};
         EXPECT_EQ(n.typeByContents(), c.type) << c.file;
         EXPECT_EQ(n.type(), kFileNone) << c.file; // the stored type is left alone
     }
-    // A known extension wins; a missing file has no contents.
-    EXPECT_EQ(TFileName(TStr(dir.file("b.snd").c_str())).typeByContents(), kFileWav);
-    EXPECT_EQ(TFileName(TStr(dir.write("x.map", "RIFF0000WAVExxx").c_str())).typeByContents(),
-              kFileMap);
+    // A known extension wins for the file name; the contents alone say otherwise.
+    const std::string mislabelled = dir.write("x.map", "RIFF0000WAVExxx");
+    EXPECT_EQ(TFileName(TStr(mislabelled.c_str())).typeByContents(), kFileMap);
+    EXPECT_EQ(fileTypeOfContents(TStr(mislabelled.c_str())), kFileWav);
     EXPECT_EQ(TFileName(TStr(dir.file("gone.snd").c_str())).typeByContents(), kFileNone);
 }
 
@@ -124,8 +144,8 @@ TEST(TFileName, RunWithArgumentPassesOneArgumentWithoutAShell) {
     TTempFolder dir;
     const std::string out = dir.file("out.txt");
     const std::string script =
-        dir.write("editor.sh", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + out + ".part\" && mv \"" +
-                                   out + ".part\" \"" + out + "\"\n");
+        dir.write("editor.sh", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + out +
+                                   ".part\" && mv \"" + out + ".part\" \"" + out + "\"\n");
     chmod(script.c_str(), 0755);
     const char* argument = "/my samples/it's \"$HOME\" ; x.wav";
     EXPECT_TRUE(TFileName(TStr(script.c_str())).runWithArgument(argument));
@@ -173,9 +193,9 @@ TEST(TFileName, DialogsGoThroughTheInstalledHandler) {
 
 TEST(TFileName, DialogFilterTables) {
     // Filters 0 to 6 belong to the types 1 to 7: the type's own pattern, then all files.
-    const char* const descriptions[] = {"Ensembles (*.ens)", "Instruments (*.ism)", "Macros (*.mdl)",
-                                        "WAV Files (*.wav)", "AIFF Files (*.aif)",  "Map Files (*.map)",
-                                        "Program Files (*.exe)"};
+    const char* const descriptions[] = {
+        "Ensembles (*.ens)",  "Instruments (*.ism)", "Macros (*.mdl)",       "WAV Files (*.wav)",
+        "AIFF Files (*.aif)", "Map Files (*.map)",   "Program Files (*.exe)"};
     for (int n = 0; n < 7; ++n) {
         int count = 0;
         const TFileFilter* f = fileDialogFilter(n, count);
@@ -190,8 +210,9 @@ TEST(TFileName, DialogFilterTables) {
         std::vector<std::string> pairs;
     } sets[] = {
         {kFilterStructure,
-         {"Ensembles (*.ens)", "*.ens", "Structure Files (*.ens)(*.ism)(*.mdl)", "*.ens;*.ism;*.mdl",
-          "Instruments (*.ism)", "*.ism", "Macros (*.mdl)", "*.mdl", "All Files (*.*)", "*.*"}},
+         {"Ensembles (*.ens)", "*.ens", "Structure Files (*.ens)(*.ism)(*.mdl)",
+          "*.ens;*.ism;*.mdl", "Instruments (*.ism)", "*.ism", "Macros (*.mdl)", "*.mdl",
+          "All Files (*.*)", "*.*"}},
         {kFilterAudio,
          {"Audiofiles (*.wav)(*.aif)", "*.wav;*.aif", "WAV Files (*.wav)", "*.wav",
           "AIFF Files (*.aif)", "*.aif", "All Files (*.*)", "*.*"}},

@@ -42,8 +42,8 @@ TEST(TInOut, ElementsAreStoredInTheStreamsOrder) {
         s.writeFloat(f32);
         s.writeDouble(f64);
         s.writeByte(0x7f);
-        EXPECT_EQ(bytesOf(s),
-                  pattern(2, order) + pattern(4, order) + pattern(4, order) + pattern(8, order) + "\x7f")
+        EXPECT_EQ(bytesOf(s), pattern(2, order) + pattern(4, order) + pattern(4, order) +
+                                  pattern(8, order) + "\x7f")
             << "order " << order;
 
         s.seek(0);
@@ -148,7 +148,9 @@ TEST(TInOut, BadTextsRaiseAndLongTextsKeepTheStreamInStep) {
     const Case bad[] = {
         {"negative length", std::string("\xff\xff\xff\xff", 4)},
         {"cut short", std::string("\x0a\0\0\0abc", 7)},
-        {"huge length", std::string("\xff\xff\xff\x7f" "abc", 7)},
+        {"huge length", std::string("\xff\xff\xff\x7f"
+                                    "abc",
+                                    7)},
         {"length cut short", std::string("\x01\0", 2)},
     };
     for (const Case& c : bad) {

@@ -12,7 +12,7 @@ namespace {
 
 // Every test gets its own store file in a fresh folder.
 class Settings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("QUARVEL_CONFIG_DIR", m_dir.path().c_str(), 1);
         TSettings::open("Test App");
@@ -63,8 +63,9 @@ TEST_F(Settings, ValuesSurviveReopeningAndMissingOnesGiveTheDefault) {
 
 TEST_F(Settings, TextsWithAnyCharacterRoundTrip) {
     const char* const texts[] = {
-        "C:\\Program Files\\Editor.exe", "say \"hi\"", "a=b=c", "line1\nline2\r\n\ttab",
-        "\x01\x7f end", "caf\xe9 \xc3\xa9", "  leading and trailing  ", "#not a comment",
+        "C:\\Program Files\\Editor.exe", "say \"hi\"",     "a=b=c",
+        "line1\nline2\r\n\ttab",         "\x01\x7f end",   "caf\xe9 \xc3\xa9",
+        "  leading and trailing  ",      "#not a comment",
     };
     int i = 0;
     for (const char* t : texts)
@@ -202,6 +203,8 @@ TEST(SettingsFolder, FollowsXdgConfigHome) {
     EXPECT_EQ(TTempFolder::contents(dir.path() + "/Orvalis/Vornak 2.0 Demo.conf"),
               "ReloadLastEns=1\n");
     TSettings::close();
-    if (oldXdg) setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (oldXdg)
+        setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
