@@ -121,11 +121,11 @@ constexpr int32_t kGraph = kPanelGraph;
 // countdown.
 constexpr KModType kH = type("H - Env", kHelpHold, kHIn, kHoldOut, {kGraph, 1, 2, 4}, kSel, 1,
                              "Hold envelope: sends A on a trigger and 0 after the hold time.");
-constexpr KModType kHR = type("HR - Env", kHelpHold, kHRIn, kEnvOut, {kGraph, 0, 2, 5}, kSel, 1,
+constexpr KModType kHR = type("HR - Env", kHelpHold, kHRIn, kEnvOut, {kGraph, 0, 2, 6}, kSel, 1,
                               "Hold and release envelope started by a trigger.");
 constexpr KModType kAR = type("AR - Env", kHelpGateAttack, kARIn, kEnvOut, {kGraph, 0, 0, 6}, kSel,
                               1, "Attack and release envelope.");
-constexpr KModType kD = type("D - Env", kHelpDecay, kDIn, kEnvOut, {kGraph, 0, 2, 3}, kSel, 1,
+constexpr KModType kD = type("D - Env", kHelpDecay, kDIn, kEnvOut, {kGraph, 0, 2, 4}, kSel, 1,
                              "Decay envelope started by a trigger.");
 constexpr KModType kDR = type("DR - Env", kHelpGateDecay, kDRIn, kEnvOut, {kGraph, 0, 0, 5}, kSel,
                               1, "Decay and release envelope.");
@@ -141,7 +141,7 @@ constexpr KModType kDBDR = type("DBDR - Env", kHelpGateDecay, kDBDRIn, kEnvOut, 
 constexpr KModType kADBDSR =
     type("ADBDSR-Env", kHelpGateAttack, kADBDSRIn, kEnvOut, {kGraph, 0, 0, 14}, kSel, 1,
          "Attack, decay to a breakpoint, decay, sustain and release.");
-constexpr KModType kAD = type("AD - Env", kHelpDecay, kADIn, kEnvOut, {kGraph, 0, 2, 5}, kSel, 1,
+constexpr KModType kAD = type("AD - Env", kHelpDecay, kADIn, kEnvOut, {kGraph, 0, 2, 6}, kSel, 1,
                               "Attack and decay envelope started by a trigger.");
 constexpr KModType kRamp4 = type("4-Ramp - Env", kHelpRamp, kRamp4In, kRampOut, {kGraph, 1, 0, 13},
                                  kSel, 1, "Envelope of three ramps, sustain and release.");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/shared.h"
 
@@ -14,6 +15,12 @@ class KOutPort;
 class IEngineHooks;
 class IMidiRegistry;
 class IAudioInOut;
+class KUndoList;
+
+// Deletes the undo list where its type is known (undo.cpp).
+struct KUndoListDeleter {
+    void operator()(KUndoList* list) const;
+};
 
 class KEnsemble : public TShared {
   public:
@@ -85,6 +92,9 @@ class KEnsemble : public TShared {
     int32_t reloadLastEns = 1;
     void loadSettings();
     void storeSettings() const;
+    // The undo list (undo.h), made on first use; destroyed with the document, it
+    // deletes the undo snapshot files (the normal-exit step).
+    KUndoList& undo();
 
     // Visits every node of the tree, parents before children.
     void forEachNode(const std::function<void(KSModul*)>& fn) const;
@@ -102,6 +112,7 @@ class KEnsemble : public TShared {
     KSModul* m_monitored = nullptr;
     KOutPort* m_monLeft = nullptr;
     KOutPort* m_monRight = nullptr;
+    std::unique_ptr<KUndoList, KUndoListDeleter> m_undo; // last member: destroyed first
 };
 
 // Begin-change on construction, end-change on destruction (also when an error

@@ -1,0 +1,130 @@
+#include "audio/audioio.h"
+
+#include "audio/sampleconv.h"
+#include "base/settings.h"
+#include "base/shared.h"
+#include "mod/ensemble.h"
+
+namespace {
+IAudioInOut* gCurrentPort = nullptr;
+} // namespace
+
+IAudioInOut* currentAudioPort() {
+    return gCurrentPort;
+}
+
+TAudioInOut::TAudioInOut(KEnsemble* ensemble) : m_ensemble(ensemble) {
+    setMaxUsage(TSettings::readNumber("MaxUsage", 95));
+    gCurrentPort = this;
+    setModTypePort(this);
+    // Tables are built by TEngine; the clock starts stopped at 120 beats per minute.
+    setTempo(120.0f);
+    applySampleRate(gSampleRate.value() > 0.0f ? gSampleRate.value() * factor()
+                                               : 44100.0f * factor());
+    // Slot without a name, not called now.
+    gSampleRateFactor.subscribe(this, &TAudioInOut::factorChanged);
+}
+
+TAudioInOut::~TAudioInOut() {
+    gSampleRateFactor.detach(this);
+    TSettings::writeNumber("MaxUsage", maxUsage());
+    if (gCurrentPort == this) {
+        gCurrentPort = nullptr;
+        setModTypePort(nullptr);
+    }
+}
+
+float TAudioInOut::factor() const {
+    const float f = gSampleRateFactor.value();
+    return f > 0.0f ? f : 1.0f;
+}
+
+void TAudioInOut::start() {
+    openHook();
+    m_running = true;
+    m_measuringAtStart = measuringFlag();
+    setSampleCount(0);
+    if (m_suspendCount > 0) pauseHook();
+    gSampleRate.notifyAllExcept();
+}
+
+void TAudioInOut::stop() {
+    if (m_suspendCount > 0) resumeHook();
+    m_running = false;
+    closeHook();
+    setMeasuringFlag(m_measuringAtStart);
+    clearOverloadFlag();
+}
+
+void TAudioInOut::suspend() {
+    if (m_suspendCount == 0 && m_running) pauseHook();
+    ++m_suspendCount;
+}
+
+void TAudioInOut::resume() {
+    if (m_suspendCount == 0) return; // an unmatched resume changes nothing
+    if (--m_suspendCount == 0 && m_running) {
+        clearUsageOverload();
+        resumeHook();
+    }
+}
+
+const KModType* TAudioInOut::inputModuleType() const {
+    return audioInModType();
+}
+
+const KModType* TAudioInOut::outputModuleType() const {
+    return audioOutModType(maxAvailableOutputChannels());
+}
+
+void TAudioInOut::setModuleRoutine(KSModul* module, TAudioRoutine routine) {
+    if (module) replaceAudioRoutine(*module, routine);
+}
+
+void TAudioInOut::compileModule(KSModul* module) {
+    if (module) TEngine::compileModule(*module);
+}
+
+void TAudioInOut::removeModule(KSModul* module) {
+    if (module) TEngine::removeModule(*module);
+}
+
+void TAudioInOut::release() {
+    const char* text = kindText();
+    if (text && *text) TSettings::writeText("AudioPort", text);
+    gSampleRateFactor.detach(this);
+    delete this;
+}
+
+TAudioRoutine TAudioInOut::audioInRoutine() const {
+    return cardInRoutine(factorIndex(factor()));
+}
+
+TAudioRoutine TAudioInOut::audioOutRoutine() const {
+    return cardOutRoutine(factorIndex(factor()));
+}
+
+void TAudioInOut::outputChannelUsed(int32_t channel, bool used) {
+    if (used)
+        setOutputUsed(channel);
+    else
+        clearOutputUsed(channel);
+}
+
+void TAudioInOut::factorChanged() {
+    suspend();
+    factorHook();
+    const float rate = gSampleRate.value() > 0.0f ? gSampleRate.value() : 44100.0f;
+    applySampleRate(rate * factor());
+    {
+        TEngineLock lock;
+        resetStreamPhases();
+        reinstallPortRoutines();
+    }
+    resume();
+    if (m_ensemble) {
+        // Restart the processing state: detach, re-attach and let the sources resend.
+        KChangeBracket bracket(m_ensemble);
+    }
+    resetUsage();
+}

@@ -1,0 +1,120 @@
+// TAudioInOut: the audio port base. It is the engine (TEngine) and adds what every
+// port shares: start/stop, nested suspension, level meters, the clocked objects, the
+// Audio In/Out module types and the sample-rate factor. A port class supplies the
+// hooks below; its audio thread calls computeBuffer() once per device block.
+//
+// User-interface thread for everything except computeBuffer() and the routines.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/iaudioio.h"
+#include "engine/engine.h"
+#include "mod/modtype.h"
+
+class TAudioInOut : public IAudioInOut, public IModTypePort, public TEngine {
+  public:
+    explicit TAudioInOut(KEnsemble* ensemble);
+    ~TAudioInOut() override;
+
+    // IAudioInOut operations implemented once for every port.
+    void start() override;
+    void stop() override;
+    void suspend() override;
+    void resume() override;
+    bool isSuspended() const override { return m_suspendCount > 0; }
+    int audioInModuleCount() const override { return audioInCount(); }
+    int audioOutModuleCount() const override { return audioOutCount(); }
+    void setInputUsed(int) override {}
+    void setOutputUsed(int) override {}
+    void clearInputUsed(int) override {}
+    void clearOutputUsed(int) override {}
+    const KModType* inputModuleType() const override;
+    const KModType* outputModuleType() const override;
+    float levelInLeft() override { return inputPeak(0); }
+    float levelInRight() override { return inputPeak(1); }
+    float levelOutLeft() override { return outputPeak(0); }
+    float levelOutRight() override { return outputPeak(1); }
+    void resetMeasurement() override { resetUsage(); }
+    bool isOverloaded() override { return usageOverloaded(); }
+    float totalUsage() const override { return usageTotal(); }
+    float moduleUsage(int entry) const override { return usageOfEntry(entry); }
+    bool isMeasuring() const override { return usageMeasuring(); }
+    void setMeasuring(bool on) override { setUsageMeasuring(on); }
+    void clearOverload() override { clearUsageOverload(); }
+    void setModuleRoutine(KSModul* module, TAudioRoutine routine) override;
+    void compileModule(KSModul* module) override;
+    void removeModule(KSModul* module) override;
+    bool hasProperties() const override { return false; }
+    void showProperties() override {}
+    void processEvents() override {}
+    void play() override { clockStart(); }
+    void halt() override { clockStop(); }
+    bool playing() const override { return clockRunning(); }
+    void registerClocked(KModRun* run) override { registerClockListener(run); }
+    void unregisterClocked(KModRun* run) override { unregisterClockListener(run); }
+    void release() override;
+
+    // IModTypePort
+    const KModType* inputModType() const override { return inputModuleType(); }
+    const KModType* outputModType() const override { return outputModuleType(); }
+
+    // The engine hooks under the names the structure model calls.
+    using TEngine::compileModule;
+    using TEngine::removeModule;
+
+    bool running() const { return m_running; }
+    KEnsemble* ensemble() const { return m_ensemble; }
+    // The slot on the sample-rate factor, subscribed when the port is built.
+    void factorChanged();
+
+  protected:
+    // Port hooks, in order: acquire and stream, stop and release, pause keeping the
+    // buffers, resume, recompute block sizes for the factor, peaks, silence.
+    virtual void openHook() = 0;
+    virtual void closeHook() = 0;
+    virtual void pauseHook() = 0;
+    virtual void resumeHook() = 0;
+    virtual void factorHook() = 0;
+    virtual float inputPeak(int32_t channel) = 0;
+    virtual float outputPeak(int32_t channel) = 0;
+    virtual void silenceHook() = 0;
+    // The text stored under "AudioPort" by release (empty for kind 0).
+    virtual const char* kindText() const = 0;
+
+    // TEngine hooks: the Audio In/Out routines of the current factor, by default the
+    // card conversion shared by every stereo 16-bit port.
+    void silenceOutput() override { silenceHook(); }
+    TAudioRoutine audioInRoutine() const override;
+    TAudioRoutine audioOutRoutine() const override;
+    void suspendForAudioIn() override { suspend(); }
+    void resumeForAudioIn() override { resume(); }
+    int32_t outputChannels() const override { return outputChannelCount(); }
+    void outputChannelUsed(int32_t channel, bool used) override;
+
+    float factor() const;
+
+  private:
+    KEnsemble* m_ensemble;
+    int32_t m_suspendCount = 0;
+    bool m_running = false;
+    bool m_measuringAtStart = false;
+};
+
+// The port kinds a platform layer offers besides the null port. The factory asks
+// `available` and calls `create`; `outputChannels` feeds the choice of the Audio
+// Out record. Register on the main thread before the first port is created.
+struct TAudioPortEntry {
+    int kind;               // 2 or 3
+    const char* storedText; // "AudioWerk", "MultiMedia"
+    bool (*available)();
+    IAudioInOut* (*create)(KEnsemble* ensemble);
+    int outputChannels;
+};
+void registerAudioPortKind(const TAudioPortEntry& kind);
+// The texts stored under "AudioPort" for kinds 0 to 5 ("" for kind 0).
+const char* audioPortKindText(int kind);
+// Whether a kind can be created now (the current port's kind always can).
+bool audioPortKindAvailable(int kind);
+// The largest output channel count among the available kinds (the null port has 2).
+int maxAvailableOutputChannels();

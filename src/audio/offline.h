@@ -1,0 +1,43 @@
+// TOfflineAudio: a port of our own for headless rendering and tests. Not offered in
+// the Audio Port menu and never stored. It runs the engine on the calling thread as
+// fast as it can: Audio In reads silence, Audio Out converts exactly as the sound
+// card port does, into the caller's 16-bit stereo memory.
+#pragma once
+
+#include <cstdint>
+
+#include "audio/audioio.h"
+
+class TOfflineAudio : public TAudioInOut {
+  public:
+    explicit TOfflineAudio(KEnsemble* ensemble);
+
+    int kind() const override { return kAudioPortOffline; }
+    int outputChannelCount() const override { return 2; }
+    int inputChannelCount() const override { return 2; }
+    void clearBuffers() override {}
+
+    // Card frames per engine block at factor 1; every factor's cycle divides it.
+    static constexpr int32_t kBlockFrames = 224;
+
+    // Renders `frames` card frames (left, right interleaved) into out and returns
+    // the number written: frames rounded down to whole conversion cycles of the
+    // current factor. Does nothing while the port is stopped or suspended. Calls
+    // computeBuffer() on this thread, with flush-to-zero set for the call.
+    int32_t render(int16_t* out, int32_t frames);
+
+  protected:
+    void openHook() override;
+    void closeHook() override {}
+    void pauseHook() override {}
+    void resumeHook() override {}
+    void factorHook() override {}
+    float inputPeak(int32_t channel) override;
+    float outputPeak(int32_t channel) override;
+    void silenceHook() override;
+    const char* kindText() const override { return ""; }
+
+  private:
+    int16_t* m_blockStart = nullptr; // output block of the running computeBuffer
+    int32_t m_blockFrames = 0;
+};

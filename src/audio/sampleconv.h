@@ -1,0 +1,59 @@
+// Sample conversion between the card's fixed format (44100 Hz, 16-bit stereo
+// frames, interleaved left then right) and the engine's rate (44100 x factor).
+//
+// The Audio In and Audio Out routines of the sound-card port and of the offline
+// port. One routine per sample-rate factor, installed when the module is compiled
+// or the factor changes, so the per-sample code never asks which factor is in
+// force. Before each block the port points the stream at its buffers; the routines
+// then walk them on the audio thread. Running off the end of a buffer reads
+// silence and writes nothing.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/routinetypes.h"
+
+// Sample-rate factors in table order.
+constexpr int32_t kFactorCount = 6;
+extern const float kFactors[kFactorCount]; // 0.5, 0.75, 1, 1.5, 2, 3
+// Index of a factor in kFactors, or 2 (factor 1) for anything else.
+int32_t factorIndex(float factor);
+
+// Card frames and engine samples per conversion cycle of each factor.
+extern const int32_t kFramesPerCycle[kFactorCount];  // 2, 4, 1, 2, 1, 1
+extern const int32_t kSamplesPerCycle[kFactorCount]; // 1, 3, 1, 3, 2, 3
+
+struct TPortStream {
+    const int16_t* inRead; // next input frame; null or inRead == inEnd: silence
+    const int16_t* inEnd;
+    int16_t* outWrite; // next output frame
+    int16_t* outEnd;
+    int32_t inPhase;  // engine sample within the input factor's cycle
+    int32_t outPhase; // engine sample within the output factor's cycle
+    // Level accumulators, written by the audio thread, read and reset by the
+    // user-interface thread. Input in full-scale units, output in 16-bit units.
+    std::atomic<float> inMin[2];
+    std::atomic<float> inMax[2];
+    std::atomic<float> outMin[2];
+    std::atomic<float> outMax[2];
+};
+
+extern TPortStream gPortStream;
+
+// Points the stream at one block: `inFrames` stereo frames to read (in may be null)
+// and `outFrames` stereo frames to fill.
+void setStreamBlock(const int16_t* in, int32_t inFrames, int16_t* out, int32_t outFrames);
+// Starts every conversion cycle afresh (streaming starts, factor changes).
+void resetStreamPhases();
+
+TAudioRoutine cardInRoutine(int32_t factorIdx);
+TAudioRoutine cardOutRoutine(int32_t factorIdx);
+
+// Peak since the last read, scaled to about 1.0 at full scale, and reset.
+float takeInputPeak(int32_t channel);  // x 1.0204081
+float takeOutputPeak(int32_t channel); // x 1/32767
+
+// Audio Out state words: word 0 the linear output level (written by the "Lvl"
+// event), then three history words per channel starting at word 3c + 1.
+constexpr int32_t kAudioOutLevelWord = 0;

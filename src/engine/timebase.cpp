@@ -1,0 +1,255 @@
+// Compute buffer, the countdowns and the tempo clock.
+#include <ctime>
+
+#include "engine/engine.h"
+#include "engine/lists.h"
+#include "modules/maths.h"
+
+KAudioList gAudioList = {};
+KTickList<kControlListCapacity> gControlList = {};
+KTickList<kClockListCapacity> gClockList = {};
+KTickList<kRefreshListCapacity> gRefreshList = {};
+
+namespace {
+TEngine* gCurrentEngine = nullptr;
+
+inline uint64_t counterNow() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+} // namespace
+
+TEngine::TEngine() {
+    buildEngineTables();
+    gCurrentEngine = this;
+    const uint64_t a = counterNow();
+    const uint64_t b = counterNow();
+    m_readCost = b - a;
+}
+
+TEngine::~TEngine() {
+    if (gCurrentEngine == this) gCurrentEngine = nullptr;
+    delete[] m_entryTime;
+}
+
+TEngine* TEngine::current() {
+    return gCurrentEngine;
+}
+
+void TEngine::lockEngine() {
+    ::lockEngine();
+}
+void TEngine::unlockEngine() {
+    ::unlockEngine();
+}
+
+void TEngine::runTickList(int32_t count, TTickRoutine const* routines, KModRun* const* runs) {
+    for (int32_t i = 0; i < count; ++i)
+        routines[i](runs[i]);
+}
+
+void TEngine::computeBuffer(int32_t length) {
+    TEngineLock lock;
+    if (m_measuring) {
+        computeMeasured(length);
+    } else {
+        computeNormal(length);
+    }
+    if (m_sampleCount > 100000) overloadCheck();
+}
+
+void TEngine::computeNormal(int32_t length) {
+    KEngineConsts& c = gConsts;
+    const uint64_t start = counterNow();
+    for (int32_t s = 0; s < length; ++s) {
+        if (!m_externalSync) {
+            c.clockPhase += c.clockIncrement;
+            if (c.clockPhase > 1.0f) {
+                c.clockPhase -= 1.0f;
+                ++c.clockTicks;
+                clockTick();
+            }
+        }
+        if (m_controlCountdown != 0) {
+            --m_controlCountdown;
+        } else {
+            m_controlCountdown = c.controlReload;
+            runTickList(gControlList.count, gControlList.routine, gControlList.run);
+        }
+        if (m_refreshCountdown != 0) {
+            --m_refreshCountdown;
+        } else {
+            m_refreshCountdown = c.refreshReload;
+            runTickList(gRefreshList.count, gRefreshList.routine, gRefreshList.run);
+        }
+        // The count is read afresh after every entry.
+        for (int32_t e = 0; e < gAudioList.count; ++e) {
+            c.currentEntry = e;
+            gAudioList.routine[e]();
+        }
+    }
+    const uint64_t end = counterNow();
+    if (m_audioOutCount > 0) {
+        if (m_sampleCount == 0) m_measuredTime = 0;
+        m_sampleCount += static_cast<uint32_t>(length);
+        const uint64_t spent = end - start;
+        m_measuredTime += spent > m_readCost ? spent - m_readCost : 0;
+    } else {
+        silenceOutput();
+    }
+}
+
+void TEngine::computeMeasured(int32_t length) {
+    if (m_overload) {
+        silenceOutput();
+        return;
+    }
+    KEngineConsts& c = gConsts;
+    const uint64_t start = counterNow();
+    for (int32_t e = 0; e < gAudioList.count; ++e) {
+        c.currentEntry = e;
+        const TAudioRoutine routine = gAudioList.routine[e];
+        const uint64_t t0 = counterNow();
+        for (int32_t s = 0; s < length; ++s)
+            routine();
+        const uint64_t spent = counterNow() - t0;
+        if (m_entryTime) m_entryTime[e] += spent > m_readCost ? spent - m_readCost : 0;
+    }
+    const uint64_t end = counterNow();
+    silenceOutput();
+    if (m_audioOutCount > 0) {
+        if (m_sampleCount == 0) m_measuredTime = 0;
+        m_sampleCount += static_cast<uint32_t>(length);
+        m_measuredTime += end - start;
+    }
+}
+
+void TEngine::overloadCheck() {
+    if (m_sampleCount == 0 || !(usageTotal() > static_cast<float>(m_maxUsage))) return;
+    m_overload = true;
+    m_savedMeasuring = m_measuring;
+    m_measuring = true;
+    m_sampleCount = 0;
+    if (m_overloadHandler) m_overloadHandler(m_overloadContext);
+}
+
+void TEngine::setOverloadHandler(void (*handler)(void*), void* context) {
+    TEngineLock lock;
+    m_overloadHandler = handler;
+    m_overloadContext = context;
+}
+
+void TEngine::resetUsage() {
+    if (m_sampleCount > 15000) overloadCheck();
+    m_sampleCount = 0;
+    if (m_entryTime)
+        for (int32_t i = 0; i < kAudioListCapacity; ++i)
+            m_entryTime[i] = 0;
+}
+
+bool TEngine::usageOverloaded() {
+    return m_sampleCount > 0 && usageTotal() > static_cast<float>(m_maxUsage);
+}
+
+float TEngine::usageTotal() const {
+    if (m_sampleCount == 0) return 0.0f;
+    const double seconds = static_cast<double>(m_measuredTime) * 1e-9;
+    return static_cast<float>(seconds / (m_sampleCount / gConsts.sampleRate) * 100.0);
+}
+
+float TEngine::usageOfEntry(int32_t entry) const {
+    if (!m_measuring || m_sampleCount == 0 || !m_entryTime || entry < 0 ||
+        entry >= kAudioListCapacity)
+        return 0.0f;
+    const double seconds = static_cast<double>(m_entryTime[entry]) * 1e-9;
+    return static_cast<float>(seconds / (m_sampleCount / gConsts.sampleRate) * 100.0);
+}
+
+void TEngine::setUsageMeasuring(bool on) {
+    TEngineLock lock;
+    if (on) {
+        if (!m_entryTime) m_entryTime = new uint64_t[kAudioListCapacity]();
+        resetUsage();
+        m_measuring = true;
+    } else {
+        m_measuring = false;
+        delete[] m_entryTime;
+        m_entryTime = nullptr;
+        resetUsage();
+    }
+}
+
+void TEngine::clearUsageOverload() {
+    m_sampleCount = 0;
+    if (m_overload) {
+        m_measuring = m_savedMeasuring;
+        m_overload = false;
+    }
+}
+
+void TEngine::setControlRate(float cr) {
+    TEngineLock lock;
+    setEngineControlRate(cr);
+}
+
+float TEngine::controlRate() const {
+    return gConsts.controlRate;
+}
+
+void TEngine::setTempo(float bpm) {
+    TEngineLock lock;
+    setEngineTempo(bpm);
+}
+
+void TEngine::applySampleRate(float fs) {
+    TEngineLock lock;
+    setEngineSampleRate(fs);
+}
+
+void TEngine::clockTick() {
+    if (m_clockRunning) runTickList(gClockList.count, gClockList.routine, gClockList.run);
+}
+
+void TEngine::clockStart() {
+    if (m_clockRunning) return;
+    for (int32_t i = 0; i < m_listenerCount; ++i) {
+        KModRun* r = m_listeners[i];
+        if (r->eventOutputCount > 0) storeAndSend(r, 0, 0, 0, r->paramA);
+    }
+    KEngineConsts& c = gConsts;
+    c.clockPhase = 1.0f;
+    c.clockTicks = -1;
+    setEngineTempo(c.tempo);
+    m_clockRunning = true;
+    clockStateChanged();
+}
+
+void TEngine::clockStop() {
+    if (!m_clockRunning) return;
+    for (int32_t i = 0; i < m_listenerCount; ++i)
+        if (m_listeners[i]->eventOutputCount > 0) storeAndSend(m_listeners[i], 0, 0, 0, 0.0f);
+    m_clockRunning = false;
+    clockStateChanged();
+    for (int32_t i = 0; i < gClockList.count; ++i) {
+        KModRun* r = gClockList.run[i];
+        if (r->eventOutputCount > 0 && r->out(0, 0) != 0.0f) storeAndSend(r, 0, 0, 0, 0.0f);
+        if (r->stateCount > 1) r->word(0, 1).i = 0;
+    }
+    gConsts.clockIncrement = 0.0f;
+}
+
+void TEngine::registerClockListener(KModRun* run) {
+    if (!run || m_listenerCount >= kMaxClockListeners) return;
+    m_listeners[m_listenerCount++] = run;
+}
+
+void TEngine::unregisterClockListener(KModRun* run) {
+    for (int32_t i = 0; i < m_listenerCount; ++i) {
+        if (m_listeners[i] != run) continue;
+        for (int32_t j = i + 1; j < m_listenerCount; ++j)
+            m_listeners[j - 1] = m_listeners[j];
+        --m_listenerCount;
+        return;
+    }
+}

@@ -1,0 +1,27 @@
+// What the event modules need to know about the engine's initial-value phase.
+//
+// While the engine resets modules or distributes initial values (0.0 to every event
+// input after a compile, a detach or a voice reset), some event routines must drop
+// what they receive: a divider must not count, a timer must not measure, a voice
+// selector must not take a gate-off for real. The engine brackets those deliveries
+// with a TInitialValuesScope; the routines ask initialValuesPhase().
+//
+// Thread: set and read under the engine lock only, so a plain counter suffices.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t gInitialValuesDepth;
+
+inline bool initialValuesPhase() {
+    return gInitialValuesDepth > 0;
+}
+
+// Marks the initial-value phase for its lifetime (nests).
+class TInitialValuesScope {
+  public:
+    TInitialValuesScope() { ++gInitialValuesDepth; }
+    ~TInitialValuesScope() { --gInitialValuesDepth; }
+    TInitialValuesScope(const TInitialValuesScope&) = delete;
+    TInitialValuesScope& operator=(const TInitialValuesScope&) = delete;
+};

@@ -1,0 +1,181 @@
+// Audio arithmetic, amplifier, mixers, panners, crossfader, "T" and the audio voice
+// combiner.
+//
+// All audio routines here are memoryless per voice except the voice combiner, which
+// sums across voices. Gains that come from a level in dB are converted once in the
+// event routine (levelToAmp) and only multiplied per sample.
+#include <cstdint>
+#include <iterator>
+
+#include "engine/lists.h"
+#include "modules/floatbits.h"
+#include "modules/maths.h"
+#include "modules/routines.h"
+
+namespace {
+
+// --- Arithmetic --------------------------------------------------------------------
+
+template <int32_t N> void addAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v) {
+        float s = r->in(v, 0);
+        for (int32_t k = 1; k < N; ++k)
+            s += r->in(v, k);
+        r->out(v, 0) = s;
+    }
+}
+
+template <int32_t N> void multiplyAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v) {
+        float p = r->in(v, 0);
+        for (int32_t k = 1; k < N; ++k)
+            p *= r->in(v, k);
+        r->out(v, 0) = p;
+    }
+}
+
+void invertAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v)
+        r->out(v, 0) = -r->in(v, 0);
+}
+
+void reciprocalAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v) {
+        const float x = r->in(v, 0);
+        r->out(v, 0) = isZeroBits(x) ? 0.0f : 1.0f / x;
+    }
+}
+
+void divideAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v) {
+        const float y = r->in(v, 1);
+        r->out(v, 0) = isZeroBits(y) ? 0.0f : r->in(v, 0) / y;
+    }
+}
+
+// --- Amplifier and mixers ----------------------------------------------------------
+// Word k < N is the gain of input k; word N the output ("Amp": N = 1).
+
+template <int32_t N> void mixAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v) {
+        float s = r->out(v, 0) * r->in(v, 0);
+        for (int32_t k = 1; k < N; ++k)
+            s += r->out(v, k) * r->in(v, k);
+        r->out(v, N) = s;
+    }
+}
+
+// Level k (1..8) of a mixer, or the level of "Amp" (k = 1): gain word k - 1.
+template <int32_t K> void setLevel(KModRun* r, int32_t voice, float db) {
+    r->out(voice, K - 1) = levelToAmp(db);
+}
+
+// "Stereo Amp" words.
+enum : int32_t {
+    kStereoL = 0,
+    kStereoR = 1,
+    kStereoGainL = 2,
+    kStereoGainR = 3,
+    kStereoPan = 4,
+    kStereoGain = 5,
+};
+
+void stereoAmpAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v) {
+        const float x = r->in(v, 0);
+        r->out(v, kStereoL) = r->out(v, kStereoGainL) * x;
+        r->out(v, kStereoR) = r->out(v, kStereoGainR) * x;
+    }
+}
+
+// Linear, unnormalised law: centre gives unity on both sides, a hard pan twice the
+// gain on one side and none on the other.
+void updateStereoGains(KModRun* r, int32_t voice) {
+    const float g = r->out(voice, kStereoGain);
+    const float pan = r->out(voice, kStereoPan);
+    r->out(voice, kStereoGainL) = g * (1.0f - pan);
+    r->out(voice, kStereoGainR) = g * (1.0f + pan);
+}
+
+void stereoAmpLevel(KModRun* r, int32_t voice, float db) {
+    r->out(voice, kStereoGain) = levelToAmp(db);
+    updateStereoGains(r, voice);
+}
+
+void stereoAmpPan(KModRun* r, int32_t voice, float pan) {
+    r->out(voice, kStereoPan) = pan;
+    updateStereoGains(r, voice);
+}
+
+// Inputs: 0 "Pan" (audio), 1 "In".
+void stereoPanAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v) {
+        const float pan = r->in(v, 0);
+        const float x = r->in(v, 1);
+        r->out(v, 0) = (1.0f - pan) * x;
+        r->out(v, 1) = (1.0f + pan) * x;
+    }
+}
+
+// Inputs: 0 "X-Fade", 1 "In 1", 2 "In 2".
+void crossfadeAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v) {
+        const float a = r->in(v, 1);
+        r->out(v, 0) = a + r->in(v, 0) * (r->in(v, 2) - a);
+    }
+}
+
+// --- "T" and the voice combiner ----------------------------------------------------
+
+void unitAudio() {
+    KModRun* r = currentRun();
+    for (int32_t v = 0; v < r->voiceCount; ++v)
+        r->out(v, 0) = r->in(v, 0);
+}
+
+// Runs over the instrument's voices; the result is mono, in voice 0 only.
+void voiceCombinerAudio() {
+    KModRun* r = currentRun();
+    float& sum = r->out(0, 0);
+    sum = 0.0f;
+    for (int32_t v = 0; v < r->voiceCount; ++v)
+        sum += r->in(v, 0);
+}
+
+constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
+    return KRoutineBinding{0,       type,    routine, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+constexpr KRoutineBinding kBindings[] = {
+    audio(0, addAudio<2>),       audio(1, addAudio<3>),       audio(2, addAudio<4>),
+    audio(4, addAudio<6>),       audio(5, addAudio<8>),       audio(7, invertAudio),
+    audio(9, multiplyAudio<2>),  audio(10, multiplyAudio<3>), audio(11, multiplyAudio<4>),
+    audio(13, multiplyAudio<6>), audio(115, reciprocalAudio), audio(116, divideAudio),
+    audio(87, mixAudio<1>),      audio(41, mixAudio<2>),      audio(48, mixAudio<3>),
+    audio(86, mixAudio<4>),      audio(160, mixAudio<5>),     audio(161, mixAudio<6>),
+    audio(162, mixAudio<8>),     audio(163, stereoAmpAudio),  audio(98, stereoPanAudio),
+    audio(78, crossfadeAudio),   audio(147, unitAudio),       audio(69, voiceCombinerAudio),
+};
+
+constexpr KEventBinding kEvents[] = {
+    {43, setLevel<1>},    {44, setLevel<2>},  {45, setLevel<3>}, {46, setLevel<4>},
+    {47, setLevel<5>},    {48, setLevel<6>},  {49, setLevel<7>}, {50, setLevel<8>},
+    {51, stereoAmpLevel}, {52, stereoAmpPan},
+};
+
+} // namespace
+
+// Listed in the registry (routines.cpp).
+extern const KRoutineFamily kMixingFamily = {"arithmetic and mixing", kBindings,
+                                             static_cast<int32_t>(std::size(kBindings)), kEvents,
+                                             static_cast<int32_t>(std::size(kEvents))};

@@ -1,0 +1,403 @@
+// Audio oscillators: the pitch event routines shared by the whole family, sawtooth,
+// triangle and parabola forms, sines and impulse trains.
+//
+// Word layout per voice (0 pitch value, 1 phase, 2 output unless noted):
+//   Sawtooth, Saw FM, Bi-Saw, Sine, Sine FM, Impulse, Impulse FM   nothing more
+//   Saw Sync, Tri Sync, Par Sync, Sine Sync, Impulse Sync          3 sync-armed flag
+//   Saw Pulse                   3 hold flag, 4 held level h
+//   Triangle, Parabol, Tri FM, Par FM   3 sign of the half period (0 until the first wrap)
+//   Tri/Par Symm                2 "Tri", 3 "Par", 4 h, 5 1/h, 6 1/(1 + h), 7 last "W"
+//   Par PWM                     3 d, 4 3/(d - 1), 5 3/(d + 1), 6 d(d + 2)/3, 7 d(d - 2)/3
+#include <atomic>
+#include <cmath>
+#include <iterator>
+
+#include "mod/smodul.h"
+#include "modules/maths.h"
+#include "modules/oscillators.h"
+#include "modules/routines.h"
+
+using namespace osc;
+
+namespace {
+
+constexpr int32_t kWordSign = 3;
+constexpr int32_t kWordArmed = 3;
+
+// A graph parameter changed: the module's refresh routine turns this into a repaint.
+void markDisplayChanged(KModRun* run) {
+    if (run->module)
+        std::atomic_ref<int32_t>(run->module->displayChanged)
+            .store(kDisplayChanged, std::memory_order_relaxed);
+}
+
+// --- Pitch event routines ("P", the event value is the pitch in semitones) ---------
+
+// Frequency kind: Hz, the increment is formed every sample with the "F" input.
+void pitchFrequency(KModRun* t, int32_t v, float pitch) {
+    t->out(v, kWordPitch) = pitchToHz(pitch);
+    markDisplayChanged(t);
+}
+
+void pitchSawIncrement(KModRun* t, int32_t v, float pitch) {
+    t->out(v, kWordPitch) = std::fmin(pitchToHz(pitch) * gConsts.twoPerSample, 1.0f);
+}
+
+void pitchTriangleIncrement(KModRun* t, int32_t v, float pitch) {
+    t->out(v, kWordPitch) = std::fmin(pitchToHz(pitch) * gConsts.fourPerSample, 1.99f);
+}
+
+void pitchSineIncrement(KModRun* t, int32_t v, float pitch) {
+    t->out(v, kWordPitch) = std::fmin(pitchToHz(pitch) * gConsts.sineStepPerHz, 255.0f);
+}
+
+// --- Sawtooth forms -----------------------------------------------------------------
+
+// Inputs: Sawtooth "A" 0; Saw FM and Saw Sync "F" 0, "A" 1, "Snc" 2, "Ph" 3.
+void sawtoothVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    const float inc = r.out(v, kWordPitch);
+    x += inc;
+    r.out(v, kWordOut) = r.in(v, 0) * sawShape(x, inc);
+}
+
+void sawFmVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    const float inc = (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.twoPerSample;
+    x += inc;
+    r.out(v, kWordOut) = r.in(v, 1) * sawShapeThroughZero(x, inc);
+}
+
+void sawSyncVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    const float inc = (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.twoPerSample;
+    x += inc;
+    if (syncFires(r.in(v, 2), r.out(v, kWordArmed))) x = clampf(r.in(v, 3), -1.0f, 1.0f);
+    r.out(v, kWordOut) = r.in(v, 1) * sawShapeThroughZero(x, inc);
+}
+
+// Needle pulse: phase over (0, 2]; the steep ramp (1 + Slp) x - 2 + h runs until it
+// turns positive, then the level h = x/2 of that moment is held to the period's end.
+// Inputs "A" 0, "Slp" 1.
+void sawPulseVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    float& held = r.out(v, 3);
+    float& h = r.out(v, 4);
+    x += r.out(v, kWordPitch);
+    if (x > 2.0f) {
+        x -= 2.0f;
+        held = 0.0f;
+    }
+    const float a = r.in(v, 0);
+    if (held != 0.0f) {
+        r.out(v, kWordOut) = a * h;
+        return;
+    }
+    const float ramp = (1.0f + r.in(v, 1)) * x - 2.0f;
+    if (ramp > 0.0f) {
+        h = x * 0.5f;
+        held = 1.0f;
+        r.out(v, kWordOut) = a * h;
+    } else {
+        r.out(v, kWordOut) = a * (ramp + h);
+    }
+}
+
+// Ramp steepened by (1 + W); silent where it leaves -1 .. 1. Inputs "A" 0, "W" 1.
+void biSawVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    x += r.out(v, kWordPitch);
+    if (x > 1.0f) x -= 2.0f;
+    const float f = (1.0f + r.in(v, 1)) * x;
+    r.out(v, kWordOut) = (f >= -1.0f && f <= 1.0f) ? r.in(v, 0) * f : 0.0f;
+}
+
+// --- Triangle and parabola by half periods ------------------------------------------
+
+inline void flipSign(float& sign) {
+    sign = sign > 0.0f ? -1.0f : 1.0f;
+}
+
+// Triangle and Parabol: forward only. Input "A" 0.
+template <bool Parabola> void halfPeriodVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    float& sign = r.out(v, kWordSign);
+    x += r.out(v, kWordPitch);
+    if (x > 1.0f) {
+        x -= 2.0f;
+        flipSign(sign);
+    }
+    const float shape = Parabola ? x * x - 1.0f : x;
+    r.out(v, kWordOut) = sign * r.in(v, 0) * shape;
+}
+
+// Tri FM and Par FM: wrap both ways; a step of more than one half period is pulled
+// back to the middle (triangle) or the edge (parabola). Inputs "F" 0, "A" 1.
+template <bool Parabola> void halfPeriodFmVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    float& sign = r.out(v, kWordSign);
+    x += (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.fourPerSample;
+    if (x > 1.0f) {
+        x -= 2.0f;
+        flipSign(sign);
+        if (Parabola) {
+            if (x > 1.0f) x = 1.0f;
+        } else if (x > 0.0f) {
+            x = 0.0f;
+        }
+    } else if (x < -1.0f) {
+        x += 2.0f;
+        flipSign(sign);
+        if (Parabola) {
+            if (x < -1.0f) x = -1.0f;
+        } else if (x < 0.0f) {
+            x = 0.0f;
+        }
+    }
+    const float shape = Parabola ? x * x - 1.0f : x;
+    r.out(v, kWordOut) = sign * r.in(v, 1) * shape;
+}
+
+// Tri Sync: phase over [-2, 2]. Inputs "F" 0, "A" 1, "Snc" 2, "Ph" 3.
+void triSyncVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    x += clampf((r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.fourPerSample, -2.0f, 2.0f);
+    if (x > 2.0f)
+        x -= 4.0f;
+    else if (x < -2.0f)
+        x += 4.0f;
+    if (syncFires(r.in(v, 2), r.out(v, kWordArmed)))
+        x = clampf(2.0f * r.in(v, 3), -1.0f, 3.0f) - 1.0f;
+    r.out(v, kWordOut) = r.in(v, 1) * (1.0f - std::fabs(x));
+}
+
+// Par Sync: phase over [-2, 2], a parabolic lobe per half. Inputs as Tri Sync.
+void parSyncVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    x += (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.fourPerSample;
+    if (x > 2.0f) {
+        x -= 4.0f;
+        if (x > 2.0f) x = 2.0f;
+    } else if (x < -2.0f) {
+        x += 4.0f;
+        if (x < -2.0f) x = -2.0f;
+    }
+    if (syncFires(r.in(v, 2), r.out(v, kWordArmed))) x = clampf(2.0f * r.in(v, 3), -2.0f, 2.0f);
+    const float a = r.in(v, 1);
+    r.out(v, kWordOut) = x < 0.0f ? a * (2.0f + x) * x : a * x * (2.0f - x);
+}
+
+// --- Tri/Par Symm -------------------------------------------------------------------
+
+constexpr int32_t kWordSymmPar = 3;
+constexpr int32_t kWordSymmH = 4;
+constexpr int32_t kWordSymmInvH = 5;
+constexpr int32_t kWordSymmInvRise = 6;
+constexpr int32_t kWordSymmW = 7;
+
+// Peak at x = h, trough at x = -h, with -1 <= h <= 0 (W = 0 gives h = -0.5).
+void symmetryUpdate(KModRun* t, int32_t v) {
+    const float inc = t->out(v, kWordPitch);
+    const float w = clampf(t->out(v, kWordSymmW), inc - 1.0f, 1.0f - inc);
+    const float h = 0.5f * w - 0.5f;
+    t->out(v, kWordSymmH) = h;
+    t->out(v, kWordSymmInvH) = safeRecip(h);
+    t->out(v, kWordSymmInvRise) = safeRecip(1.0f + h);
+}
+
+void pitchSymmetryIncrement(KModRun* t, int32_t v, float pitch) {
+    t->out(v, kWordPitch) = std::fmin(pitchToHz(pitch) * gConsts.twoPerSample, 1.0f);
+    symmetryUpdate(t, v);
+}
+
+void symmetryWidth(KModRun* t, int32_t v, float w) {
+    t->out(v, kWordSymmW) = w;
+    symmetryUpdate(t, v);
+}
+
+// Input "A" 0; outputs "Tri" word 2, "Par" word 3.
+void triParSymmVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    x += r.out(v, kWordPitch);
+    if (x > 1.0f) x -= 2.0f;
+    const float h = r.out(v, kWordSymmH);
+    const float a = r.in(v, 0);
+    float y;
+    if (x < 0.0f) {
+        y = x < h ? (x + 1.0f) * r.out(v, kWordSymmInvRise) : x * r.out(v, kWordSymmInvH);
+        r.out(v, kWordSymmPar) = a * y * (2.0f - y);
+    } else {
+        y = x < -h ? x * r.out(v, kWordSymmInvH) : (x - 1.0f) * r.out(v, kWordSymmInvRise);
+        r.out(v, kWordSymmPar) = a * y * (y + 2.0f);
+    }
+    r.out(v, kWordOut) = a * y;
+}
+
+// --- Par PWM ------------------------------------------------------------------------
+
+// Two parabolic lobes meeting at level d at x = d and x = +-1, so the wave is
+// continuous for every d.
+void parPwmWidth(KModRun* t, int32_t v, float w) {
+    const float d = clampf(w, -0.999f, 0.999f);
+    t->out(v, 3) = d;
+    t->out(v, 4) = 3.0f / (d - 1.0f);
+    t->out(v, 5) = 3.0f / (d + 1.0f);
+    t->out(v, 6) = d * (d + 2.0f) / 3.0f;
+    t->out(v, 7) = d * (d - 2.0f) / 3.0f;
+}
+
+// Input "A" 0.
+void parPwmVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    x += r.out(v, kWordPitch);
+    if (x > 1.0f) x -= 2.0f;
+    const float d = r.out(v, 3);
+    const float a = r.in(v, 0);
+    r.out(v, kWordOut) = x > d ? a * r.out(v, 4) * (r.out(v, 6) + x * (x - (1.0f + d)))
+                               : a * r.out(v, 5) * (r.out(v, 7) + x * (x + (1.0f - d)));
+}
+
+// --- Sines --------------------------------------------------------------------------
+
+// Sine: position over [0, 256) in sine-table steps. Input "A" 0.
+void sineVoice(KModRun& r, int32_t v) {
+    float& p = r.out(v, kWordPhase);
+    p += r.out(v, kWordPitch);
+    if (p > 256.0f) p -= 256.0f;
+    r.out(v, kWordOut) = r.in(v, 0) * sineLookup(p);
+}
+
+// Through zero, the increment limited to half a table per sample.
+inline void sineStepThroughZero(KModRun& r, int32_t v, float& p) {
+    p += clampf((r.out(v, kWordPitch) + r.in(v, 1)) * gConsts.sineStepPerHz, -128.0f, 128.0f);
+    if (p > 256.0f)
+        p -= 256.0f;
+    else if (p < 0.0f)
+        p += 256.0f;
+}
+
+// Sine FM: "A" 0, "F" 1.
+void sineFmVoice(KModRun& r, int32_t v) {
+    float& p = r.out(v, kWordPhase);
+    sineStepThroughZero(r, v, p);
+    r.out(v, kWordOut) = r.in(v, 0) * sineLookup(p);
+}
+
+// Sine Sync: "A" 0, "F" 1, "Snc" 2, "Ph" 3. "Ph" 0.5 restarts at the positive peak.
+void sineSyncVoice(KModRun& r, int32_t v) {
+    float& p = r.out(v, kWordPhase);
+    sineStepThroughZero(r, v, p);
+    if (syncFires(r.in(v, 2), r.out(v, kWordArmed))) {
+        const float ph = r.in(v, 3);
+        p = 128.0f * (ph <= 0.0f ? std::fmax(ph + 2.0f, 0.0f) : std::fmin(ph, 2.0f));
+    }
+    r.out(v, kWordOut) = r.in(v, 0) * sineLookup(p);
+}
+
+// --- Impulse trains -----------------------------------------------------------------
+
+// One impulse of height 2K (K = fs x 0.0001, so its area is 0.2 ms) per period,
+// split over the two samples around the wrap, on a small negative level -K inc that
+// cancels its DC. Returns the output for amplitude 1 after the phase step.
+inline float impulseForward(float& x, float inc, float k) {
+    const float diff = 1.0f - x;
+    if (inc < diff) return -k * inc;
+    if (diff <= 0.0f) {
+        x -= 2.0f;
+        return k * (2.0f - inc + 2.0f * diff * safeRecip(inc));
+    }
+    return k * (2.0f - inc - 2.0f * diff * safeRecip(inc));
+}
+
+// Running backwards the sawtooth jumps up at its wrap, so the impulse and its DC
+// level change sign: the mirror keeps the train free of DC.
+inline float impulseBackward(float& x, float inc, float k) {
+    const float a = -inc;
+    const float diff = 1.0f + x;
+    if (a < diff) return k * a;
+    if (diff <= 0.0f) {
+        x += 2.0f;
+        return -k * (2.0f - a + 2.0f * diff * safeRecip(a));
+    }
+    return -k * (2.0f - a - 2.0f * diff * safeRecip(a));
+}
+
+inline float impulseThroughZero(float& x, float inc, float k) {
+    if (inc > 1.0f || inc < -1.0f) {
+        x = 0.0f;
+        return 0.0f;
+    }
+    return inc >= 0.0f ? impulseForward(x, inc, k) : impulseBackward(x, inc, k);
+}
+
+// Impulse: "A" 0.
+void impulseVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    const float inc = r.out(v, kWordPitch);
+    x += inc;
+    r.out(v, kWordOut) = r.in(v, 0) * impulseForward(x, inc, gConsts.samplesPer100us);
+}
+
+// Impulse FM: "F" 0, "A" 1.
+void impulseFmVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    const float inc = (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.twoPerSample;
+    if (inc <= 1.0f && inc >= -1.0f) x += inc;
+    r.out(v, kWordOut) = r.in(v, 1) * impulseThroughZero(x, inc, gConsts.samplesPer100us);
+}
+
+// Impulse Sync: "F" 0, "A" 1, "Snc" 2, "Ph" 3.
+void impulseSyncVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    const float inc = (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.twoPerSample;
+    if (inc <= 1.0f && inc >= -1.0f) x += inc;
+    if (syncFires(r.in(v, 2), r.out(v, kWordArmed))) {
+        const float ph = r.in(v, 3);
+        if (ph > 0.0f)
+            x = ph > 2.0f ? -1.0f : ph - 1.0f;
+        else
+            x = ph < -2.0f ? 1.0f : ph + 1.0f;
+    }
+    r.out(v, kWordOut) = r.in(v, 1) * impulseThroughZero(x, inc, gConsts.samplesPer100us);
+}
+
+// --- Routine table ------------------------------------------------------------------
+
+constexpr KRoutineBinding osc(int32_t type, TAudioRoutine audio) {
+    return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+const KRoutineBinding kBindings[] = {
+    osc(88, perVoice<sawtoothVoice>),
+    osc(15, perVoice<sawFmVoice>),
+    osc(16, perVoice<sawSyncVoice>),
+    osc(89, perVoice<sawPulseVoice>),
+    osc(143, perVoice<biSawVoice>),
+    osc(90, perVoice<halfPeriodVoice<false>>),
+    osc(17, perVoice<halfPeriodFmVoice<false>>),
+    osc(91, perVoice<triSyncVoice>),
+    osc(110, perVoice<triParSymmVoice>),
+    osc(92, perVoice<halfPeriodVoice<true>>),
+    osc(18, perVoice<halfPeriodFmVoice<true>>),
+    osc(93, perVoice<parSyncVoice>),
+    osc(141, perVoice<parPwmVoice>),
+    osc(140, perVoice<sineVoice>),
+    osc(49, perVoice<sineFmVoice>),
+    osc(145, perVoice<sineSyncVoice>),
+    osc(126, perVoice<impulseVoice>),
+    osc(127, perVoice<impulseFmVoice>),
+    osc(128, perVoice<impulseSyncVoice>),
+};
+
+const KEventBinding kEvents[] = {
+    {18, symmetryWidth},          {19, parPwmWidth},
+    {34, pitchFrequency},         {35, pitchSawIncrement},
+    {36, pitchSymmetryIncrement}, {37, pitchTriangleIncrement},
+    {38, pitchSineIncrement},
+};
+
+} // namespace
+
+const KRoutineFamily kOscillatorFamily = {"oscillators", kBindings,
+                                          static_cast<int32_t>(std::size(kBindings)), kEvents,
+                                          static_cast<int32_t>(std::size(kEvents))};

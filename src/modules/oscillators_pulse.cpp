@@ -1,0 +1,177 @@
+// Pulse oscillators: the latched-width pulse and its FM and Sync forms, the sloped
+// pulses and the bipolar pulse.
+//
+// Word layout per voice (0 pitch value, 1 phase x over -1 .. 1, 2 output unless noted):
+//   Pulse, Pulse FM     3 latched width w, 4 half flag (0 low part, 1 high part)
+//   Pulse Sync          as Pulse, 5 sync-armed flag
+//   Pulse 1-Ramp, Bi-Pulse   nothing more
+//   Pulse 2-Ramp        2 direction, 3 level, 4 output
+//
+// The latched pulse has low level w - 1 and high level w + 1, so it carries no DC for
+// any width; the width is taken from "W" only at the wrap, so a width change never
+// cuts a period.
+#include <iterator>
+
+#include "modules/maths.h"
+#include "modules/oscillators.h"
+#include "modules/routines.h"
+
+using namespace osc;
+
+namespace {
+
+constexpr int32_t kWordWidth = 3;
+constexpr int32_t kWordHigh = 4;
+constexpr int32_t kWordArmed = 5;
+
+// Forward pulse after the phase step; returns the level for amplitude 1. At the width
+// point and at the wrap the sample is blended by where the crossing falls; the wrap
+// latches the new width from w_in, limited so both parts last at least half a sample.
+inline float pulseForward(float& x, float& w, float& high, float inc, float wIn) {
+    if (high == 0.0f) {
+        const float c = 2.0f * (w - x);
+        if (c > inc) return w - 1.0f;
+        high = 1.0f;
+        return w - c * safeRecip(inc);
+    }
+    const float e = 2.0f * (1.0f - x);
+    if (e > inc) return w + 1.0f;
+    w = clampf(wIn, inc - 1.0f, 1.0f - inc);
+    x -= 2.0f;
+    high = 0.0f;
+    return w + e * safeRecip(inc);
+}
+
+// Backward (negative increment): the width point is met from above, the wrap at -1
+// adds 2. The width limit uses the signed increment.
+inline float pulseBackward(float& x, float& w, float& high, float inc, float wIn) {
+    const float a = -inc;
+    if (high != 0.0f) {
+        const float c = 2.0f * (x - w);
+        if (c > a) return w + 1.0f;
+        high = 0.0f;
+        return w + c * safeRecip(a);
+    }
+    const float e = 2.0f * (x + 1.0f);
+    if (e > a) return w - 1.0f;
+    w = clampf(wIn, inc - 1.0f, 1.0f - inc);
+    x += 2.0f;
+    high = 1.0f;
+    return w - e * safeRecip(a);
+}
+
+// Through zero; above half the sample rate (|inc| > 1) the voice is silent at phase 0.
+inline float pulseThroughZero(float& x, float& w, float& high, float inc, float wIn) {
+    if (inc > 1.0f || inc < -1.0f) {
+        x = 0.0f;
+        return 0.0f;
+    }
+    x += inc;
+    return inc >= 0.0f ? pulseForward(x, w, high, inc, wIn) : pulseBackward(x, w, high, inc, wIn);
+}
+
+// Pulse: "A" 0, "W" 1.
+void pulseVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    const float inc = r.out(v, kWordPitch);
+    x += inc;
+    r.out(v, kWordOut) =
+        r.in(v, 0) * pulseForward(x, r.out(v, kWordWidth), r.out(v, kWordHigh), inc, r.in(v, 1));
+}
+
+// Pulse FM: "A" 0, "W" 1, "F" 2.
+void pulseFmVoice(KModRun& r, int32_t v) {
+    const float inc = (r.out(v, kWordPitch) + r.in(v, 2)) * gConsts.twoPerSample;
+    r.out(v, kWordOut) = r.in(v, 0) * pulseThroughZero(r.out(v, kWordPhase), r.out(v, kWordWidth),
+                                                       r.out(v, kWordHigh), inc, r.in(v, 1));
+}
+
+// Pulse Sync: "A" 0, "W" 1, "F" 2, "Snc" 3, "Ph" 4. The sync runs after the output is
+// formed and overwrites it with the level of the part the new phase lies in.
+void pulseSyncVoice(KModRun& r, int32_t v) {
+    const float inc = (r.out(v, kWordPitch) + r.in(v, 2)) * gConsts.twoPerSample;
+    float& x = r.out(v, kWordPhase);
+    float& w = r.out(v, kWordWidth);
+    float& high = r.out(v, kWordHigh);
+    const float a = r.in(v, 0);
+    r.out(v, kWordOut) = a * pulseThroughZero(x, w, high, inc, r.in(v, 1));
+    if (!syncFires(r.in(v, 3), r.out(v, kWordArmed))) return;
+    x = clampf(r.in(v, 4), -1.0f, 1.0f);
+    high = x > w ? 1.0f : 0.0f;
+    r.out(v, kWordOut) = a * (x > w ? w + 1.0f : w - 1.0f);
+}
+
+// Phase step of the sloped pulses: wrap by +-2 and clamp when still beyond.
+inline void rampPulseStep(float& x, float inc) {
+    x += inc;
+    if (x > 1.0f) {
+        x -= 2.0f;
+        if (x > 1.0f) x = 1.0f;
+    } else if (x < -1.0f) {
+        x += 2.0f;
+        if (x < -1.0f) x = -1.0f;
+    }
+}
+
+// Pulse 1-Ramp: "F" 0, "A" 1, "W" 2, "Slp" 3. A steep line through the phase,
+// shifted by W and clipped at +-1.
+void pulse1RampVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    rampPulseStep(x, (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.twoPerSample);
+    r.out(v, kWordOut) = r.in(v, 1) * clampf((x + r.in(v, 2)) * r.in(v, 3), -1.0f, 1.0f);
+}
+
+// Pulse 2-Ramp: "F" 0, "A" 1, "W" 2, "Up" 3, "Dn" 4. Above W the level jumps to +1
+// and falls with slope Dn; at or below W it jumps to -1 and rises with slope Up.
+void pulse2RampVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    float& direction = r.out(v, 2);
+    float& level = r.out(v, 3);
+    const float inc = (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.twoPerSample;
+    rampPulseStep(x, inc);
+    if (x > r.in(v, 2)) {
+        if (direction < 0.0f) {
+            level = 1.0f;
+            direction = 1.0f;
+        } else if (level > -1.0f) {
+            level -= inc * r.in(v, 4);
+        }
+    } else {
+        if (direction > 0.0f) {
+            level = -1.0f;
+            direction = -1.0f;
+        } else if (level < 1.0f) {
+            level += inc * r.in(v, 3);
+        }
+    }
+    r.out(v, 4) = r.in(v, 1) * level;
+}
+
+// Bi-Pulse: "A" 0, "W" 1. A negative pulse ending at the middle of the period and a
+// positive one starting there, each (1 - W) of a half period long.
+void biPulseVoice(KModRun& r, int32_t v) {
+    float& x = r.out(v, kWordPhase);
+    x += r.out(v, kWordPitch);
+    if (x > 1.0f) x -= 2.0f;
+    const float a = r.in(v, 0);
+    const float w = r.in(v, 1);
+    if (x < 0.0f)
+        r.out(v, kWordOut) = x >= w - 1.0f ? -a : 0.0f;
+    else
+        r.out(v, kWordOut) = x <= 1.0f - w ? a : 0.0f;
+}
+
+constexpr KRoutineBinding osc(int32_t type, TAudioRoutine audio) {
+    return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+const KRoutineBinding kBindings[] = {
+    osc(94, perVoice<pulseVoice>),      osc(19, perVoice<pulseFmVoice>),
+    osc(20, perVoice<pulseSyncVoice>),  osc(21, perVoice<pulse1RampVoice>),
+    osc(22, perVoice<pulse2RampVoice>), osc(142, perVoice<biPulseVoice>),
+};
+
+} // namespace
+
+const KRoutineFamily kPulseOscillatorFamily = {
+    "pulse oscillators", kBindings, static_cast<int32_t>(std::size(kBindings)), nullptr, 0};

@@ -1,0 +1,68 @@
+// The routine registry: how the engine finds a module type's routines.
+//
+// Every module family lives in its own file and ends with one KRoutineFamily that
+// binds (group, type) pairs to routines and event-routine numbers to event routines.
+// The families are listed once in routines.cpp (one line per family file). The
+// engine asks findRoutines() when it compiles a module and eventRoutine() when it
+// wires an event input; it never switches over type numbers itself.
+//
+// The index is built on first use on the user-interface thread; lookups allocate
+// nothing and may then be made from any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/routinetypes.h"
+
+struct KModRun;
+
+// Chooses the audio routine when the module is compiled (by quality, mono or stereo
+// map...). Returning null leaves the module out of the audio list.
+using TAudioChooser = TAudioRoutine (*)(const KModRun& run);
+// Type-specific set-up after the record is built (seeds, initial factors, attaching
+// sample data or delay lines) and the matching tear-down before it is deleted. Run
+// on the user-interface thread under the engine lock.
+using TRunHook = void (*)(KModRun& run);
+
+struct KRoutineBinding {
+    int32_t group;
+    int32_t type;
+    TAudioRoutine audio;       // per-sample routine, or null
+    TAudioChooser chooseAudio; // when set, used instead of audio
+    TTickRoutine control;      // control-rate routine, or null
+    TTickRoutine clock;        // 24-per-quarter-note clock routine, or null
+    TTickRoutine refresh;      // display refresh routine, or null
+    TRunHook init;             // after compile, or null
+    TRunHook leave;            // before remove, or null
+    TRunHook resend;           // sources: send the current value again, or null
+};
+
+struct KEventBinding {
+    int32_t id; // 3..145; 0 is the built-in no-op, 1 and 2 name no routine
+    TEventRoutine routine;
+};
+
+struct KRoutineFamily {
+    const char* name;
+    const KRoutineBinding* bindings;
+    int32_t bindingCount;
+    const KEventBinding* events;
+    int32_t eventCount;
+};
+
+constexpr int32_t kEventRoutineCount = 146; // numbers 0..145
+
+// The routines of (group, type), or null when the type has none (it still gets a
+// runtime record when it is compiled).
+const KRoutineBinding* findRoutines(int32_t group, int32_t type);
+
+// The event routine of a number, or null: numbers 1, 2, above 145, negative and
+// numbers no family binds yet have none. Number 0 is a routine that does nothing.
+TEventRoutine eventRoutine(int32_t id);
+
+// The audio routine a compile would install for this record (chooser or fixed).
+TAudioRoutine audioRoutineFor(const KRoutineBinding& binding, const KModRun& run);
+
+// For tests and tools: add a family after the built-in ones (user-interface thread,
+// before audio starts). Later bindings of the same pair or number win.
+void addRoutineFamily(const KRoutineFamily* family);

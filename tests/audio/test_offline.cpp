@@ -1,0 +1,215 @@
+// The offline port renders through the card conversion at every sample-rate factor.
+// Expected frames are computed here in double precision from the conversion
+// formulas; the port computes in float, so a frame may differ by one step where the
+// value lands next to an integer.
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/offline.h"
+#include "audio/sampleconv.h"
+#include "base/shared.h"
+#include "engine/lists.h"
+#include "mod/mod.h"
+#include "modules/maths.h"
+#include "modules/routines.h"
+
+namespace {
+
+// The test signal: overdriven at times, so clipping is exercised.
+double signal(long n) {
+    return 1.3 * std::sin(n * 0.05) * std::cos(n * 0.0031);
+}
+
+long gSample = 0;
+
+// Stands in for an oscillator: writes the test signal to its output word 2.
+void testSource() {
+    KModRun& r = *currentRun();
+    r.out(0, 2) = static_cast<float>(signal(gSample++));
+}
+
+// The Audio Out "Lvl" input: dB to linear gain in word 0.
+void levelEvent(KModRun* t, int32_t v, float db) {
+    t->out(v, 0) = levelToAmp(db);
+}
+
+void bindOnce() {
+    static const KRoutineBinding bindings[] = {
+        {0, 140, testSource, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+    static const KEventBinding events[] = {{43, levelEvent}};
+    static const KRoutineFamily family = {"offline tests", bindings, 1, events, 1};
+    static bool done = false;
+    if (!done) addRoutineFamily(&family);
+    done = true;
+}
+
+double clip(double v) {
+    return v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
+}
+int16_t frame(double v) {
+    return static_cast<int16_t>(std::trunc(v));
+}
+
+// Left-channel frames for `samples` engine samples of the signal at factor index fi.
+std::vector<int16_t> expectedFrames(int fi, long samples) {
+    std::vector<int16_t> f;
+    double p = 0, x0 = 0, x1 = 0;
+    for (long n = 0; n < samples; ++n) {
+        const double x = signal(n);
+        const double c = clip(x * 32768);
+        const int phase = static_cast<int>(n % kSamplesPerCycle[fi]);
+        switch (fi) {
+        case 0: // 1/2
+            f.push_back(frame((p + c) / 2));
+            f.push_back(frame(c));
+            p = c;
+            break;
+        case 1: // 3/4
+            if (phase == 0) {
+                f.push_back(frame(0.618042 * p + 0.381958 * c));
+                x0 = c;
+            } else if (phase == 1) {
+                f.push_back(frame(0.048625 * p + 0.778138 * x0 + 0.173237 * c));
+                x1 = c;
+            } else {
+                f.push_back(frame(0.173237 * x0 + 0.778138 * x1 + 0.048625 * c));
+                f.push_back(frame(0.381958 * x1 + 0.618042 * c));
+                p = c;
+            }
+            break;
+        case 2: // 1
+            f.push_back(frame(c));
+            break;
+        case 3: // 3/2
+            if (phase == 0)
+                x0 = x;
+            else if (phase == 1)
+                x1 = x;
+            else {
+                f.push_back(frame(clip(16384 * (p + x0))));
+                f.push_back(frame(clip(21846.4256 * (0.25 * (x0 + x) + x1))));
+                p = x;
+            }
+            break;
+        case 4: // 2
+            if (phase == 0)
+                x0 = x;
+            else {
+                f.push_back(frame(clip(16384 * ((p + x) / 2 + x0))));
+                p = x;
+            }
+            break;
+        case 5: // 3
+            if (phase == 0)
+                x0 = x;
+            else if (phase == 1)
+                x1 = x;
+            else {
+                f.push_back(frame(clip(10921.5744 * ((p + x) / 2 + x0 + x1))));
+                p = x;
+            }
+            break;
+        }
+    }
+    return f;
+}
+
+// One ensemble with a source wired to the left channel of the Audio Out, rendered
+// by an offline port at one factor.
+class OfflineRender {
+  public:
+    OfflineRender(float factor, bool withOutput = true) {
+        bindOnce();
+        ens = std::make_unique<KEnsemble>();
+        gSampleRateFactor.set(factor);
+        port = std::make_unique<TOfflineAudio>(ens.get());
+        ens->setEngine(port.get());
+        ens->setAudioPort(port.get());
+        KSModul* src = ens->top()->createChild(0, 140);
+        if (withOutput) {
+            KSModul* out = ens->top()->createChild(0, 114);
+            EXPECT_TRUE(out->in(2)->connect(*src->out(0)));
+        } else {
+            KChangeBracket b(ens.get());
+            src->flags |= kModForcedSink;
+        }
+        port->start();
+        gSample = 0;
+    }
+    ~OfflineRender() {
+        port->stop();
+        ens.reset(); // leaves the engine before the port goes
+        port.reset();
+    }
+    std::unique_ptr<KEnsemble> ens;
+    std::unique_ptr<TOfflineAudio> port;
+};
+
+TEST(OfflinePort, ConvertsLikeTheCardAtEveryFactor) {
+    for (int fi = 0; fi < kFactorCount; ++fi) {
+        OfflineRender r(kFactors[fi]);
+        EXPECT_EQ(gConsts.sampleRate, 44100.0f * kFactors[fi]);
+        const int32_t frames = 1000; // a multiple of every cycle's frame count
+        std::vector<int16_t> out(2 * frames + 2, 12345);
+        // Two calls of odd sizes: the conversion cycle carries across blocks.
+        const int32_t first = r.port->render(out.data(), 300);
+        const int32_t second = r.port->render(out.data() + 2 * first, frames - first);
+        ASSERT_EQ(first + second, frames) << kFactors[fi];
+        EXPECT_EQ(out[2 * frames], 12345) << "nothing written past the request";
+
+        const long samples = frames / kFramesPerCycle[fi] * kSamplesPerCycle[fi];
+        EXPECT_EQ(gSample, samples) << kFactors[fi];
+        const std::vector<int16_t> expected = expectedFrames(fi, samples);
+        ASSERT_EQ(static_cast<int32_t>(expected.size()), frames) << kFactors[fi];
+        int worst = 0;
+        for (int32_t i = 0; i < frames; ++i) {
+            worst = std::max(worst, std::abs(out[2 * i] - expected[i]));
+            ASSERT_EQ(out[2 * i + 1], 0) << "right channel unwired, frame " << i;
+        }
+        EXPECT_LE(worst, 1) << "factor " << kFactors[fi];
+        EXPECT_NEAR(r.port->levelOutLeft(), 1.0f, 1e-3) << "the overdriven signal clips";
+        EXPECT_EQ(r.port->levelOutLeft(), 0.0f);
+        EXPECT_EQ(r.port->levelOutRight(), 0.0f);
+    }
+}
+
+TEST(OfflinePort, RoundsRequestsDownToWholeCycles) {
+    OfflineRender r(0.75f);
+    std::vector<int16_t> out(2 * 10);
+    EXPECT_EQ(r.port->render(out.data(), 7), 4);
+    EXPECT_EQ(r.port->render(out.data(), 3), 0);
+}
+
+TEST(OfflinePort, WithoutAnAudioOutTheBlockIsSilent) {
+    OfflineRender r(1.0f, false);
+    std::vector<int16_t> out(2 * 500, 777);
+    EXPECT_EQ(r.port->render(out.data(), 500), 500);
+    EXPECT_GT(gSample, 0) << "the structure still runs";
+    for (int16_t v : out)
+        ASSERT_EQ(v, 0);
+}
+
+TEST(OfflinePort, StoppedOrSuspendedRendersNothing) {
+    OfflineRender r(1.0f);
+    std::vector<int16_t> out(2 * 100);
+    r.port->suspend();
+    EXPECT_EQ(r.port->render(out.data(), 100), 0);
+    r.port->resume();
+    EXPECT_EQ(r.port->render(out.data(), 100), 100);
+}
+
+TEST(OfflinePort, FactorChangeReinstallsTheConversion) {
+    OfflineRender r(1.0f);
+    gSampleRateFactor.set(2.0f); // the port's slot follows
+    EXPECT_EQ(gConsts.sampleRate, 88200.0f);
+    std::vector<int16_t> out(2 * 100);
+    gSample = 0;
+    EXPECT_EQ(r.port->render(out.data(), 100), 100);
+    EXPECT_EQ(gSample, 200) << "two engine samples per card frame";
+}
+
+} // namespace

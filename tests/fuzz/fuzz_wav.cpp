@@ -1,0 +1,6 @@
+// Opens arbitrary bytes as a WAV file and reads every block of it.
+#include "audiofile_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzzAudioFile(data, size, "wav");
+}

@@ -1,0 +1,292 @@
+// Structure files of old versions, built byte by byte from the documented layouts:
+// sources and their value tables, the legacy ensemble record, the Audio In/Out merge,
+// the old full-scale conversion; and hostile files.
+#include <cmath>
+
+#include "mod/structfile.h"
+#include "modfixture.h"
+#include "test_structfile_util.h"
+
+namespace {
+
+constexpr uint32_t kTextsFollow = kModLabelFollows | kModDescFollows;
+
+std::string tryLoad(KEnsemble& doc, const TFileBuilder& b) {
+    return raisedText([&] {
+        TMemInOut in(b.m.data(), b.m.size());
+        loadEnsemble(doc, in, KStructSource{"old.ens", false});
+    });
+}
+
+// Port records for every slot of a type (no wires unless given for one input).
+void portsOf(TFileBuilder& b, int32_t v, const KModType& t, int32_t wiredInput = -1,
+             std::pair<int, int> wire = {0, 0}) {
+    for (int32_t p = 0; p < t.inputs->count; ++p) {
+        std::vector<std::pair<int, int>> wires;
+        if (p == wiredInput) wires.push_back(wire);
+        b.inPort(v, t.inputs->slots[p].kind, 0, wires);
+    }
+    for (int32_t p = 0; p < t.outputs->count; ++p)
+        b.outPort(v, t.outputs->slots[p].kind, 0);
+}
+
+const std::string kNotValid = "Error while reading file old.ens:\nNot a valid Quarvel Demo file.";
+
+} // namespace
+
+TEST(StructFileOld, SourceRecordsOfOldVersions) {
+    // Version 110: a fader with a stored value table; version 95: a 1.2 source, which
+    // becomes a mono "Gate" (1.6) with its table computed from minimum and maximum.
+    const KModType* fader = findModType(1, 1);
+    const KModType* gate = findModType(1, 6);
+    ASSERT_TRUE(fader && gate);
+    TFileBuilder b;
+    b.preamble();
+    b.ensemble(110, 44100 - 98);
+    b.topInstrument(110, 2);
+
+    b.moduleHead(110, false, 1, 1, fader->inputs->count, fader->outputs->count, kTextsFollow);
+    // v110 < 120: no control style. Source data:
+    b.f(-10.0f), b.f(10.0f), b.i(3);     // minimum, maximum, parameter C
+    b.i(0), b.i(0);                      // fader: two ignored ints
+    b.i(0);                              // snapshot flag
+    b.i(1), b.i(9);                      // (v < 120) aftertouch kind, parameter D
+    b.i(200);                            // current position: clamped to 127
+    b.i(1);                              // (v < 120) learned flag
+    b.i(16), b.i(20);                    // panel position
+    for (int k = 0; k < kPositions; ++k) // snapshot positions, 128 before 142
+        b.i(k == 5 ? 300 : k);
+    for (int k = 0; k < kPositions; ++k) // value table: a fader before 120 stores it
+        b.f(static_cast<float>(k) / 2.0f);
+    b.end();
+    portsOf(b, 110, *fader);
+
+    // A version-95 record in a version-110 file: every node carries its own version.
+    b.moduleHead(95, false, 1, 2, 0, 1, 0);
+    b.s("Old gate");
+    b.s("");
+    b.f(0.0f), b.f(127.0f), b.i(0);
+    b.i(0), b.i(0); // v < 97: two ignored ints
+    b.i(0);         // snapshot flag
+    b.i(0);         // v < 97: one ignored int
+    b.i(64);
+    b.i(0); // learned flag
+    b.i(4), b.i(4);
+    b.end();
+    b.outPort(95, kPortEventMono, 0);
+
+    KEnsemble doc;
+    MessageCapture messages; // the old full-scale warning
+    ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
+    KSModul* f = doc.top()->child(0);
+    EXPECT_FLOAT_EQ(f->minValue, -10.0f);
+    EXPECT_EQ(f->paramC, 3);
+    EXPECT_EQ(f->paramD, 9);
+    EXPECT_EQ(f->currentPosition(), 127);
+    EXPECT_EQ(f->snapshotTable()[5], 127);
+    EXPECT_EQ(f->snapshotTable()[100], 100);
+    EXPECT_FLOAT_EQ(f->valueTable()[9], 4.5f);
+    EXPECT_EQ(f->ensPanelPos, (TPnt{16, 20})); // before 190: the panel position
+    EXPECT_EQ(doc.sampleRate, 44100);          // before 143: code + 98
+
+    KSModul* g = doc.top()->child(1);
+    EXPECT_EQ(g->type, 6);
+    EXPECT_EQ(g->mono, 1);
+    EXPECT_EQ(std::string(g->label.c_str()), "Old gate");
+    EXPECT_EQ(g->out(0)->kind, kPortEventPoly);
+    for (int k : {0, 1, 64, 127})
+        EXPECT_FLOAT_EQ(g->valueTable()[k], static_cast<float>(k)) << k;
+    // Before 190, controls of the top instrument are shown on the ensemble panel.
+    EXPECT_TRUE(f->flags & kModShowInEnsemble);
+    EXPECT_TRUE(f->flags & kModShowInInstr);
+}
+
+TEST(StructFileOld, LegacyEnsembleRecord) {
+    // Version 96: two instruments in the ensemble record; the second is discarded.
+    TFileBuilder b;
+    b.preamble();
+    b.tag("KEnsemble");
+    b.i(TFileBuilder::header(96, 2));
+    for (int instr = 0; instr < 2; ++instr) {
+        b.i(4 | (2 << 8)), b.i(36), b.i(96), b.i(64), b.i(66);
+        b.i(2), b.i(instr == 0 ? 9 : 3), b.i(0); // two channel entries, the first counts
+        b.s("ignored");
+        for (int k = 0; k < kSnapshots; ++k)
+            b.s(k == 2 && instr == 0 ? "second" : "");
+    }
+    b.end();
+    b.topInstrument(96, 0);
+    KEnsemble doc;
+    MessageCapture messages;
+    ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
+    KInstr& instr = *doc.top()->ownInstr();
+    EXPECT_EQ(instr.voices(), 4);
+    EXPECT_EQ(instr.unison(), 2);
+    EXPECT_EQ(instr.lowKey, 36);
+    EXPECT_EQ(instr.highKey, 96);
+    EXPECT_EQ(instr.midiChannel(), 9);
+    EXPECT_EQ(std::string(instr.snapshots[2].name.c_str()), "second");
+    EXPECT_TRUE(instr.snapshots[100].stored); // before 97 every snapshot counts as stored
+}
+
+TEST(StructFileOld, FullScaleLowersTheLevelFader) {
+    TestPort port(0, 2);
+    const KModType* out = audioOutModType(2);
+    const KModType* fader = findModType(1, 1);
+    ASSERT_TRUE(out && fader);
+    int32_t lvl = -1;
+    for (int32_t p = 0; p < out->inputs->count; ++p)
+        if (std::string(out->inputs->slots[p].label) == "Lvl") lvl = p;
+    ASSERT_GE(lvl, 0);
+
+    TFileBuilder b;
+    b.preamble();
+    b.ensemble(142, 1106 - 98);
+    b.topInstrument(142, 2);
+    b.moduleHead(142, false, 1, 1, fader->inputs->count, fader->outputs->count, kTextsFollow);
+    b.i(kStyleFader);                         // control style
+    b.f(-30.0f), b.f(0.0f), b.i(0);           // minimum, maximum, parameter C
+    b.i(0), b.i(0), b.i(0), b.i(0), b.i(100); // ignored x2, snapshot flag, D, position
+    b.i(0), b.i(0);                           // panel position
+    b.i(0);                                   // snapshot count
+    b.m.writeDouble(0.0);                     // resolution
+    b.end();
+    portsOf(b, 142, *fader);
+    b.moduleHead(142, false, 0, 114, out->inputs->count, out->outputs->count, kTextsFollow);
+    b.end();
+    portsOf(b, 142, *out, lvl, {0, 0});
+
+    KEnsemble doc;
+    doc.setAudioPort(&port);
+    MessageCapture messages;
+    ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
+    KSModul* f = doc.top()->child(0);
+    EXPECT_FLOAT_EQ(f->minValue, -42.0f);
+    EXPECT_FLOAT_EQ(f->maxValue, -12.0f);
+    EXPECT_FLOAT_EQ(f->valueTable()[127], -12.0f);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(doc.saved());
+    // The read Audio Out replaced the fresh one and keeps its wire.
+    ASSERT_EQ(doc.audioOut, doc.top()->child(1));
+    EXPECT_EQ(doc.audioOut->in(lvl)->wire(0).source, f->out(0));
+    EXPECT_EQ(doc.top()->childCount(), 2);
+}
+
+TEST(StructFileOld, WiderAudioOutLosesImpossibleWires) {
+    TestPort port(0, 2);
+    const KModType* out = audioOutModType(2);
+    const KModType* sine = findModType(0, 140);
+    ASSERT_TRUE(out && sine);
+    const int32_t wide = out->inputs->count + 1;
+    TFileBuilder b;
+    b.preamble();
+    b.ensemble(200, 44100);
+    b.topInstrument(200, 2);
+    b.moduleHead(200, false, 0, 140, sine->inputs->count, sine->outputs->count, kTextsFollow);
+    b.end();
+    portsOf(b, 200, *sine);
+    b.moduleHead(200, false, 0, 114, wide, 0, kTextsFollow);
+    b.end();
+    for (int32_t p = 0; p < wide; ++p) {
+        std::vector<std::pair<int, int>> wires;
+        if (p == 2 || p == wide - 1) wires.push_back({0, 0});
+        b.inPort(200, kPortAudioMono, 0, wires);
+    }
+    KEnsemble doc;
+    doc.setAudioPort(&port);
+    MessageCapture messages;
+    ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "The Audio In/Out in the loaded ensemble has more\ninputs/outputs "
+                                 "than the active Audio In/Out.\nImpossible wires have been "
+                                 "deleted.");
+    // The read node is gone; the fresh Audio Out took the wire it has room for.
+    ASSERT_EQ(doc.top()->childCount(), 2);
+    ASSERT_EQ(doc.audioOut, doc.top()->child(1));
+    EXPECT_EQ(doc.audioOut->inCount(), out->inputs->count);
+    EXPECT_EQ(doc.audioOut->in(2)->wireCount(), 1);
+    EXPECT_EQ(doc.top()->child(0)->out(0)->feedCount(), 1);
+}
+
+TEST(StructFileOld, BigEndianFilesReadTheSame) {
+    KEnsemble little, big;
+    for (bool bigEndian : {false, true}) {
+        TFileBuilder b;
+        b.preamble(bigEndian);
+        b.ensemble(200, 48000);
+        b.topInstrument(200, 1, 7, 0.5f);
+        b.moduleHead(200, false, 0, 140, 0, 0, kTextsFollow);
+        b.end();
+        ASSERT_EQ(tryLoad(bigEndian ? big : little, b), "(nothing raised)");
+    }
+    EXPECT_EQ(big.sampleRate, 48000);
+    EXPECT_EQ(big.top()->ownInstr()->midiChannel(), 7);
+    EXPECT_FLOAT_EQ(big.top()->ownInstr()->tune(), 0.5f);
+    EXPECT_EQ(ensembleBytes(big), ensembleBytes(little));
+}
+
+TEST(StructFileOld, RestoringFilesCarryIdentifiers) {
+    KEnsemble doc;
+    doc.restoring = true;
+    doc.documentId = 77;
+    KSModul* sine = add(doc.top(), types::kSine);
+    sine->fileId = 12;
+    const std::vector<uint8_t> bytes = ensembleBytes(doc);
+
+    KEnsemble back;
+    back.restoring = true;
+    TMemInOut in(bytes.data(), bytes.size());
+    loadEnsemble(back, in, KStructSource{"undo", true});
+    EXPECT_EQ(back.documentId, 77);
+    EXPECT_EQ(back.top()->child(0)->fileId, 12);
+    EXPECT_EQ(ensembleBytes(back), bytes);
+
+    // Read without the restoring flag, the same file is out of step and refused.
+    KEnsemble plain;
+    TMemInOut again(bytes.data(), bytes.size());
+    EXPECT_EQ(raisedText([&] {
+                  loadEnsemble(plain, again, KStructSource{"undo", true});
+              }),
+              "Error while reading temporary file undo:\nNot a valid Quarvel Demo file.");
+}
+
+TEST(StructFileOld, HostileCountsAndNestingAreRefused) {
+    struct Case {
+        const char* what;
+        TFileBuilder file;
+    };
+    std::vector<Case> cases(4);
+    // 101 children in the top instrument.
+    cases[0].what = "children";
+    cases[0].file.preamble();
+    cases[0].file.ensemble(200, 44100);
+    cases[0].file.topInstrument(200, 101);
+    // 21 input ports on a macro.
+    cases[1].what = "ports";
+    cases[1].file.preamble();
+    cases[1].file.ensemble(200, 44100);
+    cases[1].file.topInstrument(200, 1);
+    cases[1].file.containerHead(200, false, 4, 21, 0, 0);
+    cases[1].file.end();
+    // More ports on a Sine than its type has.
+    cases[2].what = "module ports";
+    cases[2].file.preamble();
+    cases[2].file.ensemble(200, 44100);
+    cases[2].file.topInstrument(200, 1);
+    cases[2].file.moduleHead(200, false, 0, 140, 19, 0, kTextsFollow);
+    cases[2].file.end();
+    // Macros nested far deeper than any structure.
+    cases[3].what = "nesting";
+    cases[3].file.preamble();
+    cases[3].file.ensemble(200, 44100);
+    cases[3].file.topInstrument(200, 1);
+    for (int depth = 0; depth < 5000; ++depth) {
+        cases[3].file.containerHead(200, false, 4, 0, 0, 1);
+        cases[3].file.end();
+    }
+    for (Case& c : cases) {
+        KEnsemble doc;
+        EXPECT_EQ(tryLoad(doc, c.file), kNotValid) << c.what;
+        EXPECT_EQ(doc.top()->childCount(), 0) << c.what;
+    }
+}
