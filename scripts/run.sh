@@ -8,3 +8,9 @@ cmake --build "$QUARVEL_BUILD" -j"$(nproc)"
 out="$QUARVEL_BUILD/catalog.json"
 "$QUARVEL_BUILD/tools/quarvel-catalog" >"$out"
 echo "Wrote the module catalogue to $out"
+if [ -z "${DISPLAY:-}" ]; then
+  wav="$QUARVEL_BUILD/demo-subtractive.wav"
+  "$QUARVEL_BUILD/tools/quarvel-render" "$QUARVEL_ROOT/Library/Ensembles/Subtractive.ens" \
+    --midi "$QUARVEL_ROOT/Library/Ensembles/Demo Song.mid" -o "$wav"
+  echo "No display: rendered the demo ensemble Subtractive with its song to $wav"
+fi

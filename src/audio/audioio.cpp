@@ -3,6 +3,7 @@
 #include "audio/sampleconv.h"
 #include "base/settings.h"
 #include "base/shared.h"
+#include "engine/handover.h"
 #include "mod/ensemble.h"
 
 namespace {
@@ -45,6 +46,7 @@ void TAudioInOut::start() {
     m_measuringAtStart = measuringFlag();
     setSampleCount(0);
     if (m_suspendCount > 0) pauseHook();
+    engineInbox().setAudioRunning(true);
     gSampleRate.notifyAllExcept();
 }
 
@@ -52,6 +54,7 @@ void TAudioInOut::stop() {
     if (m_suspendCount > 0) resumeHook();
     m_running = false;
     closeHook();
+    engineInbox().setAudioRunning(false);
     setMeasuringFlag(m_measuringAtStart);
     clearOverloadFlag();
 }

@@ -4,6 +4,8 @@
 
 #include "base/heap.h"
 
+#include "base/message.h"
+#include "engine/dispatch.h"
 #include "engine/engine.h"
 #include "engine/lists.h"
 #include "mod/instr.h"
@@ -233,6 +235,15 @@ void TEngine::compileModule(KSModul& module) {
             linkRun(run);
             module.run = run;
             if (run->routines && run->routines->init) run->routines->init(*run);
+            if (isSourceOrSwitch(module) && module.instr()) {
+                // A full dispatch list leaves the module compiled but deaf to MIDI;
+                // the rest of the structure still compiles.
+                try {
+                    registerDispatch(*module.instr(), *run);
+                } catch (const TError&) {
+                    showCurrentError();
+                }
+            }
         }
     }
     if (audioIn) resumeForAudioIn();

@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "engine/engine.h"
+#include "engine/handover.h"
 #include "engine/lists.h"
 #include "modules/maths.h"
 
@@ -62,7 +63,10 @@ void TEngine::computeBuffer(int32_t length) {
 void TEngine::computeNormal(int32_t length) {
     KEngineConsts& c = gConsts;
     const uint64_t start = counterNow();
+    TEventInbox& inbox = engineInbox();
+    int32_t due = inbox.beginBlock(length);
     for (int32_t s = 0; s < length; ++s) {
+        if (s == due) due = inbox.applyAt(s);
         if (!m_externalSync) {
             c.clockPhase += c.clockIncrement;
             if (c.clockPhase > 1.0f) {
@@ -89,6 +93,7 @@ void TEngine::computeNormal(int32_t length) {
             gAudioList.routine[e]();
         }
     }
+    inbox.endBlock();
     const uint64_t end = counterNow();
     if (m_audioOutCount > 0) {
         if (m_sampleCount == 0) m_measuredTime = 0;
@@ -101,6 +106,10 @@ void TEngine::computeNormal(int32_t length) {
 }
 
 void TEngine::computeMeasured(int32_t length) {
+    // Events are not sample-accurate here: the block runs module by module.
+    TEventInbox& inbox = engineInbox();
+    if (inbox.beginBlock(length) < length) inbox.applyAt(length - 1);
+    inbox.endBlock();
     if (m_overload) {
         silenceOutput();
         return;

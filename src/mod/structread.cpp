@@ -54,6 +54,12 @@ void unpackVoices(int32_t packed, int32_t& voices, int32_t& unison, int32_t& gua
     if (guaranteed == 0) guaranteed = 1;
 }
 
+// Old window coordinates moved by a constant; wraps instead of overflowing on
+// hostile values.
+int32_t offset(int32_t value, int32_t by) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(by));
+}
+
 // The nearest enclosing container that is not a macro is the top instrument.
 bool placedOnEnsemblePanel(const KSModul& node) {
     const KSModul* c = node.parent;
@@ -238,16 +244,8 @@ void KStructReader::readChildren(KSModul& container, int32_t count, bool newTerm
         if (++m_depth > kMaxNesting) invalid();
         const int32_t grandChildren = readNode(*child, &wires);
         if (newTerminalPorts && child->isTerminal()) {
-            // A pasted terminal stands for a new port of the container it lands in;
-            // an instrument's ports are mono.
-            if (container.isInstrument() && (child->type == 1 || child->type == 3)) {
-                --child->type;
-                child->mono = 1;
-                for (int32_t k = 0; k < child->inCount(); ++k)
-                    child->in(k)->kind &= ~1;
-                for (int32_t k = 0; k < child->outCount(); ++k)
-                    child->out(k)->kind &= ~1;
-            }
+            // A pasted terminal stands for a new port of the container it lands in
+            // (binding already gave it the mono kinds of an instrument's terminal).
             if (child->isInTerminal()) {
                 if (container.inCount() >= kMaxTerminals) raiseError(msgNoMoreInTerminals);
                 KInPort* port = container.addInPort();
@@ -383,7 +381,7 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     }
     node.flags |= kModInactive;
     if (container) {
-        if (v < 120 && (m_in.readInt32() & 1)) node.flags |= 1u << 8;
+        if (v < 120) node.flags = (node.flags & ~(1u << 8)) | ((m_in.readInt32() & 1u) << 8);
         if (v >= 157) {
             m_in.readPoint(node.structScroll.x, node.structScroll.y);
             TArea& s = node.structRect;
@@ -394,11 +392,11 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
         } else {
             int32_t g[8];
             if (m_in.readInt32s(g, 8) != 8) invalid();
-            node.structRect.left = g[0] - 12;
-            node.structRect.top = g[1] - 57;
+            node.structRect.left = offset(g[0], -12);
+            node.structRect.top = offset(g[1], -57);
             node.structScroll = {g[2], g[3]};
-            node.panelRect.left = g[4] - 12;
-            node.panelRect.top = g[5] - 31;
+            node.panelRect.left = offset(g[4], -12);
+            node.panelRect.top = offset(g[5], -31);
             node.panelScroll = {g[6], g[7]};
         }
         if (v >= 192) {
@@ -437,7 +435,7 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     if (v < 190) node.ensPanelPos = node.panelPos;
 
     if (node.isInstrument()) {
-        if (v >= 99 || !node.ownInstr()) node.makeOwnInstr(!node.parent);
+        node.makeOwnInstr(!node.parent); // keeps one it has
         if (v >= 99) readInstrumentData(node, v);
     } else {
         node.takeParentInstr();

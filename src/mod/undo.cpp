@@ -18,22 +18,38 @@ struct TStepInfo {
 };
 
 constexpr TStepInfo kSteps[kUndoNone] = {
-    {"Change Sample Rate", true},   {"Change Number of Voices", true},
-    {"Change Max Unison Voices", true}, {"Change Midi Channel", true},
-    {"Change Properties", true},    {"Move Window", false},
-    {"Change Snapshot", true},      {"Recall Snapshot", false},
-    {"Open Panel", false},          {"Close Panel", false},
-    {"Lock Panel", false},          {"Unlock Panel", false},
-    {"Panel Always on Top", false}, {"Insert Module", true},
-    {"Move Module(s)", false},      {"Paste Module(s)", true},
-    {"Cut Module(s)", true},        {"Delete Module(s)", true},
-    {"Mute Module(s)", false},      {"Unmute Module(s)", false},
-    {"Set Module(s) Mono", false},  {"Set Module(s) Poly", false},
-    {"Solo Module", false},         {"UnSolo Module", false},
-    {"Create Wire", true},          {"Delete Wire", true},
-    {"Insert Control", true},       {"Move Control(s)", false},
-    {"Paste Control(s)", true},     {"Cut Control(s)", true},
-    {"Delete Control(s)", true},    {"Change Control(s)", false},
+    {"Change Sample Rate", true},
+    {"Change Number of Voices", true},
+    {"Change Max Unison Voices", true},
+    {"Change Midi Channel", true},
+    {"Change Properties", true},
+    {"Move Window", false},
+    {"Change Snapshot", true},
+    {"Recall Snapshot", false},
+    {"Open Panel", false},
+    {"Close Panel", false},
+    {"Lock Panel", false},
+    {"Unlock Panel", false},
+    {"Panel Always on Top", false},
+    {"Insert Module", true},
+    {"Move Module(s)", false},
+    {"Paste Module(s)", true},
+    {"Cut Module(s)", true},
+    {"Delete Module(s)", true},
+    {"Mute Module(s)", false},
+    {"Unmute Module(s)", false},
+    {"Set Module(s) Mono", false},
+    {"Set Module(s) Poly", false},
+    {"Solo Module", false},
+    {"UnSolo Module", false},
+    {"Create Wire", true},
+    {"Delete Wire", true},
+    {"Insert Control", true},
+    {"Move Control(s)", false},
+    {"Paste Control(s)", true},
+    {"Cut Control(s)", true},
+    {"Delete Control(s)", true},
+    {"Change Control(s)", false},
 };
 
 // The preferences offer 1..100; a larger stored value is held to that.
@@ -340,8 +356,8 @@ void KUndoList::destroyEntry(TUndo* entry) {
 }
 
 void KUndoList::renewTexts() {
-    m_undoText = canUndo() ? TStr("&Undo ") + m_current->label() + "\tCtrl+Z"
-                           : TStr("&Undo\tCtrl+Z");
+    m_undoText =
+        canUndo() ? TStr("&Undo ") + m_current->label() + "\tCtrl+Z" : TStr("&Undo\tCtrl+Z");
     if (canRedo()) {
         const TUndo* next = m_current ? EList<TUndo>::next(m_current) : m_entries.first();
         m_redoText = TStr("&Redo ") + next->label() + "\tCtrl+Y";

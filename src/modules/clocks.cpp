@@ -93,6 +93,6 @@ constexpr KEventBinding kEvents[] = {
 
 } // namespace
 
-const KRoutineFamily kClockFamily = {"clocks", kBindings,
-                                     static_cast<int32_t>(std::size(kBindings)), kEvents,
-                                     static_cast<int32_t>(std::size(kEvents))};
+extern const KRoutineFamily kClockFamily = {"clocks", kBindings,
+                                            static_cast<int32_t>(std::size(kBindings)), kEvents,
+                                            static_cast<int32_t>(std::size(kEvents))};

@@ -92,10 +92,18 @@ template <TLogic Op, int32_t Input> void logicInput(KModRun* r, int32_t v, float
     const bool b = Op != TLogic::Not && r->out(v, 3) > 0.0f;
     bool result = false;
     switch (Op) {
-    case TLogic::And: result = a && b; break;
-    case TLogic::Or: result = a || b; break;
-    case TLogic::Exor: result = a != b; break;
-    case TLogic::Not: result = !a; break;
+    case TLogic::And:
+        result = a && b;
+        break;
+    case TLogic::Or:
+        result = a || b;
+        break;
+    case TLogic::Exor:
+        result = a != b;
+        break;
+    case TLogic::Not:
+        result = !a;
+        break;
     }
     send(r, 0, v, result ? 1.0f : 0.0f);
     send(r, 1, v, result ? 0.0f : 1.0f);

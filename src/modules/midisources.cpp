@@ -171,8 +171,8 @@ float bendValue(const KModRun* r, int32_t lsb, int32_t msb) {
     msb = std::clamp(msb, 0, 127);
     if (msb == 127) return tableAt(r, 127);
     const float lo = tableAt(r, msb);
-    return lo + (tableAt(r, msb + 1) - lo) * static_cast<float>(std::clamp(lsb, 0, 127)) *
-                    0.0078125f;
+    return lo +
+           (tableAt(r, msb + 1) - lo) * static_cast<float>(std::clamp(lsb, 0, 127)) * 0.0078125f;
 }
 
 void pitchBend(KModRun* r, int32_t lsb, int32_t msb) {

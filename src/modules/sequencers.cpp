@@ -134,6 +134,6 @@ constexpr KEventBinding kEvents[] = {
 
 } // namespace
 
-const KRoutineFamily kSequencerFamily = {"sequencers", kBindings,
-                                         static_cast<int32_t>(std::size(kBindings)), kEvents,
-                                         static_cast<int32_t>(std::size(kEvents))};
+extern const KRoutineFamily kSequencerFamily = {"sequencers", kBindings,
+                                                static_cast<int32_t>(std::size(kBindings)), kEvents,
+                                                static_cast<int32_t>(std::size(kEvents))};

@@ -339,7 +339,9 @@ TEST_F(Learn, NeedsTheSameControllerTwiceInARowOnTheChannel) {
             receive(m);
         const KMidiBinding b = bindings.binding(*fader);
         EXPECT_EQ(b.remote, c.learned >= 0);
-        if (c.learned >= 0) EXPECT_EQ(b.number, c.learned);
+        if (c.learned >= 0) {
+            EXPECT_EQ(b.number, c.learned);
+        }
     }
     // With the switch off nothing is learned.
     arm();

@@ -44,8 +44,9 @@ class ModuleRig : public ::testing::Test {
     static int32_t inputNumber(const KSModul* m, const char* label);
     static int32_t outputNumber(const KSModul* m, const char* label);
 
-    // Points the audio input of every voice at `source` (until the next structure
-    // change re-attaches the inputs).
+    // Points the audio input of every voice at `source`. A structure change (adding
+    // or deleting any module) re-attaches the inputs and sends the initial event
+    // values again, so feed and send after the last one.
     static void feed(KSModul* m, const char* input, const float* source);
     // Delivers an event to the input through its routine, in one voice or (voice -1)
     // in every voice. Fails the test when the input has no routine.

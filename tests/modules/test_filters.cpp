@@ -202,8 +202,9 @@ class Filters : public ModuleRig {
         if (m) configure(m, c);
         return m;
     }
-    // Feeds and events of the case, for a module added earlier (a structure change
-    // rebuilds the records, so this comes after the last one).
+    // Feeds and events of the case, for a module added earlier. A structure change
+    // re-attaches every input and sends the initial event values again, so this
+    // comes after the last one.
     void configure(KSModul* m, const Case& c) {
         feed(m, "In", &input);
         if (hasInput(m, "F")) feed(m, "F", &fm);

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int32_t kNotePitch = 7, kOnVel = 4, kOffVel = 5, kGate = 6, kStGate = 3, kSelGate = 8,
-                  kPolyAT = 9, kPitchBend = 10, kChanAT = 11, kController = 12,
-                  kSelPolyAT = 13, kSpread = 24, kProgram = 26;
+                  kPolyAT = 9, kPitchBend = 10, kChanAT = 11, kController = 12, kSelPolyAT = 13,
+                  kSpread = 24, kProgram = 26;
 
 class MidiSources : public ModuleRig {
   protected:
@@ -213,6 +213,17 @@ TEST_F(MidiSources, SpreadOffsetsFollowUnisonNumberAndSpreadInput) {
     for (int32_t u = 0; u < 5; ++u)
         EXPECT_FLOAT_EQ(word(spread, u), 3.0f * expected[u]) << u;
     EXPECT_EQ(log.values(tap).size(), 5u); // one send per voice
+}
+
+// Through the note handling: unison 3 gives ranks 0, 2, 1, so offsets 0, -s, +s.
+TEST_F(MidiSources, SpreadFollowsTheUnisonRanksOfANote) {
+    instr->setVoices(6, 3, 1);
+    KSModul* spread = source(kSpread);
+    eventRoutine(spread->in(0)->index)(spread->run, 0, 0.25f);
+    message(kMidiNoteOn, 48, 100);
+    EXPECT_EQ(word(spread, voiceOf(48, 0)), 0.0f);
+    EXPECT_EQ(word(spread, voiceOf(48, 1)), 0.25f);
+    EXPECT_EQ(word(spread, voiceOf(48, 2)), -0.25f);
 }
 
 TEST_F(MidiSources, ControllerSendsItsNumberOnlyAndDropsRepeatedBytes) {

@@ -1,0 +1,61 @@
+// The files of the demo ensembles, made through the same builders the tests render.
+#include "audio/demofiles.h"
+
+#include <cstdio>
+#include <string>
+
+#include "audio/demos.h"
+#include "audio/render.h"
+#include "base/message.h"
+#include "base/tstr.h"
+#include "midi/midifile.h"
+#include "mod/structfile.h"
+
+namespace {
+
+bool saveBuilt(const std::string& path, void (*builder)(KEnsemble&)) {
+    try {
+        TOfflineRenderer r;
+        builder(r.ensemble());
+        saveEnsemble(r.ensemble(), TStr(path.c_str()));
+    } catch (const TError&) {
+        std::fprintf(stderr, "%s\n", currentError().expand().c_str());
+        return false;
+    }
+    std::printf("wrote %s\n", path.c_str());
+    return true;
+}
+
+bool saveMidi(const std::string& path, const TMidiFileWriter& file) {
+    TStr error;
+    if (!file.writeFile(TStr(path.c_str()), 1, error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    std::printf("wrote %s\n", path.c_str());
+    return true;
+}
+
+} // namespace
+
+int makeDemosMain(int argc, char** argv) {
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: quarvel-make-demos [ROOT]\n");
+        return 2;
+    }
+    const std::string root = argc == 2 ? std::string(argv[1]) + "/" : std::string();
+    const std::string lib = root + "Library/Ensembles/";
+    bool ok = saveBuilt(lib + "Subtractive.ens", buildSubtractiveDemo);
+    ok = saveBuilt(lib + "FM Lead.ens", buildFmLeadDemo) && ok;
+    ok = saveBuilt(lib + "Pad.ens", buildPadDemo) && ok;
+    ok = saveBuilt(lib + "Echo.ens", buildDelayDemo) && ok;
+    ok = saveBuilt(lib + "Sequence.ens", buildSequenceDemo) && ok;
+    TMidiFileWriter song;
+    addDemoSong(song);
+    ok = saveMidi(lib + "Demo Song.mid", song) && ok;
+    ok = saveBuilt(root + "bench/workload.ens", buildBenchWorkload) && ok;
+    TMidiFileWriter bench;
+    addBenchNotes(bench);
+    ok = saveMidi(root + "bench/workload.mid", bench) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,316 @@
+// The demo ensembles, built module by module as a user would in the editor.
+#include "audio/demos.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "midi/midifile.h"
+#include "mod/mod.h"
+#include "modules/delays.h"
+
+namespace {
+
+// Catalogue numbers of the module types the demos use (group, type).
+enum : int32_t {
+    kSourceController = 12,
+    kSourceGate = 6,
+    kSourceNotePitch = 7,
+    kSourceSync = 21,
+    kSequencer8 = 27,
+    kFilter2Pole = 171,
+    kAddAudio4 = 2,
+    kAddEvent2 = 6,
+    kMultiplyAudio2 = 9,
+    kSine = 140,
+    kSineFm = 49,
+    kSawtooth = 88,
+    kAdsr = 38,
+    kFilter2PoleFm = 42,
+    kVoiceCombiner = 69,
+    kStaticDelay = 79,
+    kMixer3 = 48,
+    kAmp = 87,
+    kAudioOut = 114,
+};
+// Output numbers of the 2-pole filters: HP, BP, LP.
+constexpr int32_t kLowPass = 2;
+// Inputs of the stereo Audio Out: Tun, Lvl, L, R.
+constexpr int32_t kOutLeft = 2, kOutRight = 3;
+
+// Builds into one container, wiring by port number.
+class TBuilder {
+  public:
+    explicit TBuilder(KEnsemble& ens) : m_ens(ens), m_top(*ens.top()) {}
+
+    KSModul* add(int32_t group, int32_t type) {
+        KSModul* m = m_top.createChild(group, type);
+        if (!m) throw std::logic_error("module type missing from the catalogue");
+        m->pos = TPnt{16 + 80 * (m_count % 8), 16 + 48 * (m_count / 8)};
+        ++m_count;
+        return m;
+    }
+    // A module after the voice combiner computes once, not per voice.
+    KSModul* addMono(int32_t type) {
+        KSModul* m = add(0, type);
+        m->setMono(true);
+        return m;
+    }
+    void wire(KSModul* to, int32_t input, KSModul* from, int32_t output = 0) {
+        if (!to->in(input)->connect(*from->out(output))) throw std::logic_error("wire refused");
+    }
+    // A fixed value: a controller source whose every position gives `value`. (Panel
+    // faders would serve once the panel controls are computed by the engine.)
+    KSModul* constant(float value, const char* label) {
+        KSModul* f = add(1, kSourceController);
+        f->setRange(0, 127, value, value, 0.0);
+        f->label = label;
+        return f;
+    }
+    // A gate whose value is velocity / 127 x peak.
+    KSModul* gate(float peak) {
+        KSModul* g = add(1, kSourceGate);
+        g->setRange(0, 127, 0.0f, peak, 0.0);
+        return g;
+    }
+    // Note number as the pitch (identity table).
+    KSModul* notePitch() {
+        KSModul* p = add(1, kSourceNotePitch);
+        p->setRange(0, 127, 0.0f, 127.0f, 0.0);
+        return p;
+    }
+    KSModul* adsr(KSModul* gateSource, double aMs, double dMs, float sustain, double rMs,
+                  const char* name) {
+        KSModul* e = add(0, kAdsr);
+        e->label = name;
+        wire(e, 0, gateSource);
+        wire(e, 1, constant(timeUnits(aMs), "A"));
+        wire(e, 2, constant(timeUnits(dMs), "D"));
+        wire(e, 3, constant(sustain, "S"));
+        wire(e, 4, constant(timeUnits(rMs), "R"));
+        return e;
+    }
+    // Voices summed, scaled by `db`, into both channels of the Audio Out.
+    void output(KSModul* voiceSignal, float db) {
+        KSModul* sum = add(0, kVoiceCombiner);
+        wire(sum, 0, voiceSignal);
+        KSModul* amp = addMono(kAmp);
+        wire(amp, 0, constant(db, "Volume"));
+        wire(amp, 1, sum);
+        KSModul* out = add(0, kAudioOut);
+        wire(out, kOutLeft, amp);
+        wire(out, kOutRight, amp);
+    }
+
+  private:
+    KEnsemble& m_ens;
+    KSModul& m_top;
+    int32_t m_count = 0;
+};
+
+// Runs a builder inside one change bracket with the voice count set first.
+template <typename F> void build(KEnsemble& ens, int32_t voices, const char* name, F body) {
+    ens.sampleRate = 44100;
+    ens.top()->ownInstr()->setVoices(voices);
+    KChangeBracket bracket(&ens);
+    ens.top()->label = name;
+    TBuilder b(ens);
+    body(b);
+}
+
+} // namespace
+
+float timeUnits(double ms) {
+    return static_cast<float>(20.0 * std::log10(ms));
+}
+
+float pitchOfHz(double hz) {
+    return static_cast<float>(69.0 + 12.0 * std::log2(hz / 440.0));
+}
+
+void buildSubtractiveDemo(KEnsemble& ens) {
+    build(ens, 8, "Subtractive", [](TBuilder& b) {
+        KSModul* pitch = b.notePitch();
+        KSModul* saw = b.add(0, kSawtooth);
+        b.wire(saw, 0, pitch);
+        b.wire(saw, 1, b.constant(0.5f, "Osc level"));
+        KSModul* fenv = b.adsr(b.gate(2500.0f), 3, 350, 0.25f, 400, "Filter env");
+        KSModul* filter = b.add(0, kFilter2PoleFm);
+        b.wire(filter, 0, b.constant(pitchOfHz(300.0), "Cutoff"));
+        b.wire(filter, 1, fenv);
+        b.wire(filter, 2, b.constant(0.6f, "Resonance"));
+        b.wire(filter, 3, saw);
+        KSModul* aenv = b.adsr(b.gate(1.0f), 5, 250, 0.6f, 350, "Amp env");
+        KSModul* vca = b.add(0, kMultiplyAudio2);
+        b.wire(vca, 0, filter, kLowPass);
+        b.wire(vca, 1, aenv);
+        b.output(vca, -9.0f);
+    });
+}
+
+void buildFmLeadDemo(KEnsemble& ens) {
+    build(ens, 4, "FM Lead", [](TBuilder& b) {
+        KSModul* pitch = b.notePitch();
+        KSModul* octaveUp = b.add(0, kAddEvent2);
+        b.wire(octaveUp, 0, pitch);
+        b.wire(octaveUp, 1, b.constant(12.0f, "Ratio"));
+        KSModul* mod = b.add(0, kSine);
+        b.wire(mod, 0, octaveUp);
+        // The modulator's amplitude is the deviation in Hz.
+        b.wire(mod, 1, b.adsr(b.gate(900.0f), 2, 600, 0.3f, 300, "Index env"));
+        KSModul* carrier = b.add(0, kSineFm);
+        b.wire(carrier, 0, pitch);
+        b.wire(carrier, 1, mod);
+        b.wire(carrier, 2, b.adsr(b.gate(1.0f), 4, 400, 0.7f, 300, "Amp env"));
+        b.output(carrier, -16.0f);
+    });
+}
+
+void buildPadDemo(KEnsemble& ens) {
+    build(ens, 8, "Pad", [](TBuilder& b) {
+        KSModul* pitch = b.notePitch();
+        KSModul* detuned = b.add(0, kAddEvent2);
+        b.wire(detuned, 0, pitch);
+        b.wire(detuned, 1, b.constant(0.12f, "Detune"));
+        KSModul* level = b.constant(0.4f, "Osc level");
+        KSModul* saw1 = b.add(0, kSawtooth);
+        b.wire(saw1, 0, pitch);
+        b.wire(saw1, 1, level);
+        KSModul* saw2 = b.add(0, kSawtooth);
+        b.wire(saw2, 0, detuned);
+        b.wire(saw2, 1, level);
+        KSModul* mix = b.add(0, kAddAudio4);
+        b.wire(mix, 0, saw1);
+        b.wire(mix, 1, saw2);
+        KSModul* filter = b.add(0, kFilter2Pole);
+        b.wire(filter, 0, b.constant(pitchOfHz(1200.0), "Cutoff"));
+        b.wire(filter, 1, b.constant(0.3f, "Resonance"));
+        b.wire(filter, 2, mix);
+        KSModul* aenv = b.adsr(b.gate(1.0f), 600, 800, 0.8f, 1200, "Amp env");
+        KSModul* vca = b.add(0, kMultiplyAudio2);
+        b.wire(vca, 0, filter, kLowPass);
+        b.wire(vca, 1, aenv);
+        b.output(vca, -12.0f);
+    });
+}
+
+void buildSequenceDemo(KEnsemble& ens) {
+    build(ens, 1, "Sequence", [](TBuilder& b) {
+        // Eighth notes on the tempo clock: a pulse of 1 every 12 ticks, 6 ticks long.
+        KSModul* clock = b.add(1, kSourceSync);
+        clock->minValue = 1.0f;
+        clock->syncPeriod = 12;
+        clock->syncPulse = 6;
+        KSModul* seq = b.add(0, kSequencer8);
+        b.wire(seq, 0, clock);
+        b.wire(seq, 2, b.constant(1.0f, "Gate"));
+        for (int i = 0; i < 8; ++i)
+            b.wire(seq, 3 + i,
+                   b.constant(static_cast<float>(TDemoValues::kSequenceKeys[i]), "Step"));
+        KSModul* saw = b.add(0, kSawtooth);
+        b.wire(saw, 0, seq, 0);
+        b.wire(saw, 1, b.constant(0.6f, "Osc level"));
+        KSModul* filter = b.add(0, kFilter2Pole);
+        b.wire(filter, 0, b.constant(pitchOfHz(1200.0), "Cutoff"));
+        b.wire(filter, 1, b.constant(0.4f, "Resonance"));
+        b.wire(filter, 2, saw);
+        KSModul* env = b.add(0, kAdsr);
+        b.wire(env, 0, seq, 1);
+        b.wire(env, 1, b.constant(timeUnits(2), "A"));
+        b.wire(env, 2, b.constant(timeUnits(120), "D"));
+        b.wire(env, 3, b.constant(0.5f, "S"));
+        b.wire(env, 4, b.constant(timeUnits(40), "R"));
+        KSModul* vca = b.add(0, kMultiplyAudio2);
+        b.wire(vca, 0, filter, kLowPass);
+        b.wire(vca, 1, env);
+        b.output(vca, -6.0f);
+    });
+}
+
+void buildDelayDemo(KEnsemble& ens) {
+    build(ens, 6, "Echo", [](TBuilder& b) {
+        KSModul* pitch = b.notePitch();
+        KSModul* saw = b.add(0, kSawtooth);
+        b.wire(saw, 0, pitch);
+        b.wire(saw, 1, b.constant(0.5f, "Osc level"));
+        KSModul* filter = b.add(0, kFilter2PoleFm);
+        b.wire(filter, 0, b.constant(pitchOfHz(400.0), "Cutoff"));
+        b.wire(filter, 1, b.adsr(b.gate(3000.0f), 1, 120, 0.0f, 120, "Filter env"));
+        b.wire(filter, 2, b.constant(0.4f, "Resonance"));
+        b.wire(filter, 3, saw);
+        KSModul* vca = b.add(0, kMultiplyAudio2);
+        b.wire(vca, 0, filter, kLowPass);
+        b.wire(vca, 1, b.adsr(b.gate(1.0f), 1, 180, 0.0f, 150, "Amp env"));
+        KSModul* dry = b.add(0, kVoiceCombiner);
+        b.wire(dry, 0, vca);
+        // The taps come before the mixer in the processing order, so the mixer hears
+        // this sample's echo and the delays are exactly their times.
+        KSModul* taps[2];
+        for (int i = 0; i < 2; ++i) {
+            taps[i] = b.addMono(kStaticDelay);
+            setDelayTime(*taps[i], 1000);
+            b.wire(taps[i], 0, b.constant(static_cast<float>(TDemoValues::kEchoTapsMs[i]), "Time"));
+            b.wire(taps[i], 1, dry);
+        }
+        KSModul* mixer = b.addMono(kMixer3);
+        b.wire(mixer, 0, b.constant(0.0f, "Dry"));
+        b.wire(mixer, 1, dry);
+        for (int i = 0; i < 2; ++i) {
+            b.wire(mixer, 2 + 2 * i, b.constant(TDemoValues::kEchoTapsDb[i], "Echo"));
+            b.wire(mixer, 3 + 2 * i, taps[i]);
+        }
+        KSModul* amp = b.addMono(kAmp);
+        b.wire(amp, 0, b.constant(-6.0f, "Volume"));
+        b.wire(amp, 1, mixer);
+        KSModul* out = b.add(0, kAudioOut);
+        b.wire(out, kOutLeft, amp);
+        b.wire(out, kOutRight, amp);
+    });
+}
+
+void buildBenchWorkload(KEnsemble& ens) {
+    build(ens, 16, "Benchmark", [](TBuilder& b) {
+        KSModul* saw = b.add(0, kSawtooth);
+        b.wire(saw, 0, b.notePitch());
+        b.wire(saw, 1, b.constant(1.0f, "Osc level"));
+        KSModul* fenv = b.adsr(b.gate(TDemoValues::kBenchSweepHz), 5, 200, 0.3f, 200, "Filter env");
+        KSModul* filter = b.add(0, kFilter2PoleFm);
+        b.wire(filter, 0, b.constant(pitchOfHz(TDemoValues::kBenchBaseHz), "Cutoff"));
+        b.wire(filter, 1, fenv);
+        b.wire(filter, 2, b.constant(TDemoValues::kBenchResonance, "Resonance"));
+        b.wire(filter, 3, saw);
+        KSModul* aenv = b.adsr(b.gate(TDemoValues::kBenchVoiceGain), 5, 100, 0.7f, 200, "Amp env");
+        KSModul* vca = b.add(0, kMultiplyAudio2);
+        b.wire(vca, 0, filter, kLowPass);
+        b.wire(vca, 1, aenv);
+        b.output(vca, 0.0f);
+    });
+}
+
+void addDemoSong(TMidiFileWriter& file) {
+    const int chords = file.addTrack();
+    const int melody = file.addTrack();
+    const int tpq = file.ticksPerQuarter();
+    file.addTempo(0, 500000);        // 120 bpm
+    file.addTempo(12 * tpq, 428571); // 140 bpm for the last bars
+    static const int kChords[4][3] = {{57, 60, 64}, {53, 57, 60}, {55, 59, 62}, {52, 55, 59}};
+    for (int bar = 0; bar < 4; ++bar)
+        for (int n : kChords[bar]) {
+            file.addMessage(chords, bar * 4 * tpq, 0x90, n, 90);
+            file.addMessage(chords, (bar * 4 + 4) * tpq - tpq / 4, 0x80, n, 64);
+        }
+    static const int kTune[16] = {69, 72, 76, 74, 72, 69, 67, 69, 71, 74, 79, 76, 74, 71, 76, 81};
+    for (int i = 0; i < 16; ++i) {
+        file.addMessage(melody, i * tpq, 0x90, kTune[i], 100 + (i % 4 == 0 ? 20 : 0));
+        file.addMessage(melody, i * tpq + tpq * 3 / 4, 0x80, kTune[i], 64);
+    }
+}
+
+void addBenchNotes(TMidiFileWriter& file, int32_t seconds) {
+    const int track = file.addTrack();
+    for (int32_t k = 0; k < seconds; ++k)
+        for (int32_t i = 0; i < 16; ++i) {
+            const double t = k + i / 16.0;
+            file.addMessageAt(track, t, 0x90, 36 + 3 * i, 127);
+            file.addMessageAt(track, t + 0.75, 0x80, 36 + 3 * i, 0);
+        }
+}

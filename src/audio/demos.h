@@ -1,0 +1,53 @@
+// Demo ensembles and their MIDI, built through the structure model: the files in
+// Library/Ensembles, the benchmark workload in bench/, and the golden renders all
+// come from here, so that what is tested is what ships.
+//
+// Every builder fills the top instrument of an ensemble that has an audio port (the
+// Audio Out record depends on it) and sets its stored sample rate to 44100 Hz.
+// User-interface thread.
+#pragma once
+
+#include <cstdint>
+
+class KEnsemble;
+class TMidiFileWriter;
+
+// Saw -> 2-pole low-pass swept by an ADSR -> amplifier on an ADSR, 8 voices.
+void buildSubtractiveDemo(KEnsemble& ens);
+// Two-operator FM lead: a sine modulator an octave up, its depth on an ADSR.
+void buildFmLeadDemo(KEnsemble& ens);
+// Two detuned saws through a fixed low-pass with a slow envelope, 8 voices.
+void buildPadDemo(KEnsemble& ens);
+// An 8-step sequencer stepped in eighth notes by the tempo clock (120 bpm), one
+// voice; it plays by itself once the clock runs.
+void buildSequenceDemo(KEnsemble& ens);
+// A plucked saw voice into two echo taps mixed with the dry signal.
+void buildDelayDemo(KEnsemble& ens);
+
+// The benchmark voice, 16 voices: Sawtooth -> 2-pole low-pass (resonance 0.5, "F" =
+// 4000 Hz x filter ADSR on a base of 200 Hz) -> multiplied by the amp ADSR, each voice
+// at 1/16, summed into both channels.
+void buildBenchWorkload(KEnsemble& ens);
+
+// Values the builders use, for the checks that recompute them.
+struct TDemoValues {
+    static constexpr float kBenchBaseHz = 200.0f;
+    static constexpr float kBenchSweepHz = 4000.0f;
+    static constexpr float kBenchResonance = 0.5f;
+    static constexpr float kBenchVoiceGain = 1.0f / 16.0f;
+    static constexpr int32_t kSequenceKeys[8] = {45, 57, 52, 55, 45, 60, 57, 52};
+    static constexpr double kSequenceStepSeconds = 0.25; // an eighth note at 120 bpm
+    static constexpr double kEchoTapsMs[2] = {250.0, 500.0};
+    static constexpr float kEchoTapsDb[2] = {-6.0f, -12.0f};
+};
+
+// A small two-track song (format 1, a tempo change) on channel 1, about 9 s.
+void addDemoSong(TMidiFileWriter& file);
+// The benchmark notes: voice i (0..15) plays note 36 + 3i at velocity 127 at
+// t = k + i/16 s for k = 0..seconds-1, held 0.75 s; one track, channel 1.
+void addBenchNotes(TMidiFileWriter& file, int32_t seconds = 60);
+
+// Log time units of the envelopes: 0 = 1 ms, 20 = 10 ms, 40 = 100 ms, 60 = 1 s.
+float timeUnits(double ms);
+// Pitch (69 = 440 Hz) of a frequency.
+float pitchOfHz(double hz);

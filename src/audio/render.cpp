@@ -1,0 +1,213 @@
+// Headless rendering: an ensemble, an offline port and a device-less MIDI port driven
+// from one thread, and the WAV sink the renders go to.
+#include "audio/render.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "audio/offline.h"
+#include "base/filename.h"
+#include "base/shared.h"
+#include "base/tstr.h"
+#include "engine/dispatch.h"
+#include "engine/enginelock.h"
+#include "midi/midiio.h"
+#include "mod/mod.h"
+#include "mod/structfile.h"
+#include "samples/audiofile.h"
+
+namespace {
+
+// The engine-wide values an ensemble file carries, applied to the renderer's port.
+// Installed while a renderer exists, so that a loaded file sets its control rate.
+class TPortFileSettings final : public IEngineFileSettings {
+  public:
+    explicit TPortFileSettings(TOfflineAudio& port) : m_port(port) {}
+    KEngineFileSettings get() const override { return m_values; }
+    void set(const KEngineFileSettings& v) override {
+        m_values = v;
+        m_port.setControlRate(static_cast<float>(std::clamp(v.controlRate, 25, 1600)));
+        m_port.setTempo(v.tempo);
+        m_port.setExternalSync(false); // no MIDI clock reaches a headless render
+    }
+
+  private:
+    TOfflineAudio& m_port;
+    KEngineFileSettings m_values;
+};
+
+TPortFileSettings* gFileSettings = nullptr;
+
+bool endsWith(const TStr& text, const char* suffix) {
+    const std::string s = text.c_str();
+    const std::string x = suffix;
+    if (s.size() < x.size()) return false;
+    return std::equal(x.rbegin(), x.rend(), s.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
+// The first two audio outputs of a node, or the first one twice.
+void wireToAudioOut(KEnsemble& ens, KSModul& node) {
+    KOutPort* outs[2] = {nullptr, nullptr};
+    int32_t found = 0;
+    for (int32_t i = 0; i < node.outCount() && found < 2; ++i)
+        if (node.out(i)->isAudio()) outs[found++] = node.out(i);
+    if (found == 0) return;
+    if (found == 1) outs[1] = outs[0];
+    KSModul* out = ens.audioOut ? ens.audioOut : ens.top()->createChild(0, 114);
+    if (!out || out->inCount() < 4) return;
+    out->in(2)->connect(*outs[0]);
+    out->in(3)->connect(*outs[1]);
+}
+
+bool inDispatch(const KInstr& instr, const KModRun* run) {
+    for (const KDispatchList& l : instr.dispatch)
+        for (int32_t i = 0; i < l.count; ++i)
+            if (l.entries[i].run == run) return true;
+    return false;
+}
+
+// Enters every compiled MIDI source that compile has not entered into its
+// instrument's dispatch lists. Until the engine does this itself when it compiles a
+// source, notes would otherwise reach no module; once it does, this finds every source
+// listed and changes nothing. "Start" sources are left alone: they are clock
+// listeners, which a second registration would double.
+void enterSourcesInDispatch(KEnsemble& ens) {
+    TEngineLock lock;
+    ens.forEachNode([](KSModul* m) {
+        if (m->group != 1 || !m->run || !m->instr() || m->type == 19 || m->type == 20) return;
+        if (!inDispatch(*m->instr(), m->run)) tryRegisterDispatch(*m->instr(), *m->run);
+    });
+}
+
+} // namespace
+
+TOfflineRenderer::TOfflineRenderer(float factor) {
+    m_ensemble = std::make_unique<KEnsemble>(); // may apply its own stored rate
+    gSampleRateFactor.set(factor);
+    m_port = std::make_unique<TOfflineAudio>(m_ensemble.get());
+    m_midi = std::make_unique<TMidiInOut>(m_ensemble.get());
+    m_ensemble->setEngine(m_port.get());
+    m_ensemble->setAudioPort(m_port.get());
+    m_ensemble->setMidiPort(m_midi.get());
+    m_ensemble->sampleRate = static_cast<int32_t>(std::lround(kRenderRate * factor));
+    m_port->setControlRate(200.0f); // the desktop program's rate after start-up
+    gFileSettings = new TPortFileSettings(*m_port);
+    setEngineFileSettings(gFileSettings);
+}
+
+TOfflineRenderer::~TOfflineRenderer() {
+    m_port->stop();
+    // The level meters are process-wide and reading them takes their peaks: leave
+    // none behind for the next port.
+    m_port->levelOutLeft();
+    m_port->levelOutRight();
+    m_port->levelInLeft();
+    m_port->levelInRight();
+    setEngineFileSettings(nullptr);
+    delete gFileSettings;
+    gFileSettings = nullptr;
+    // The document leaves the engine and unregisters from the MIDI port first.
+    m_ensemble.reset();
+    m_midi.reset();
+    m_port.reset();
+}
+
+void TOfflineRenderer::load(const TStr& path) {
+    if (endsWith(path, ".ism") || endsWith(path, ".mdl")) {
+        KChangeBracket bracket(m_ensemble.get());
+        KSModul* node = loadModule(*m_ensemble->top(), path);
+        if (node) wireToAudioOut(*m_ensemble, *node);
+        return;
+    }
+    loadEnsemble(*m_ensemble, path);
+}
+
+void TOfflineRenderer::setFactor(float factor) {
+    gSampleRateFactor.set(factor);
+}
+
+void TOfflineRenderer::setControlRate(float hz) {
+    m_port->setControlRate(std::clamp(hz, 25.0f, 1600.0f));
+}
+
+void TOfflineRenderer::setMidi(const std::vector<TMidiFileEvent>& events) {
+    m_events.clear();
+    for (const TMidiFileEvent& e : events)
+        if (e.status >= 0x80 && e.status < 0xF0) m_events.push_back(e);
+    m_next = 0;
+    while (m_next < m_events.size() && m_events[m_next].seconds < 0)
+        ++m_next; // a reader never gives these; nothing to play before the start
+}
+
+void TOfflineRenderer::start() {
+    m_port->start();
+    enterSourcesInDispatch(*m_ensemble);
+    // The tempo clock runs from the first frame, as if play were pressed as the
+    // render starts, so that tempo-clocked structures play by themselves.
+    {
+        TEngineLock lock;
+        m_port->play();
+    }
+    m_frames = 0;
+}
+
+namespace {
+int64_t frameOf(const TMidiFileEvent& e) {
+    return static_cast<int64_t>(std::floor(e.seconds * kRenderRate + 0.5));
+}
+} // namespace
+
+void TOfflineRenderer::applyDue(int64_t frame) {
+    if (m_next >= m_events.size() || frameOf(m_events[m_next]) > frame) return;
+    TEngineLock lock;
+    for (; m_next < m_events.size() && frameOf(m_events[m_next]) <= frame; ++m_next) {
+        const TMidiFileEvent& e = m_events[m_next];
+        m_midi->dispatch(TMidiInOut::packShort(e.status & 0xF0, e.status & 0x0F, e.data1,
+                                               e.size > 2 ? e.data2 : 0));
+    }
+}
+
+int32_t TOfflineRenderer::render(int16_t* out, int32_t frames) {
+    int32_t done = 0;
+    while (done < frames) {
+        applyDue(m_frames);
+        int64_t want = frames - done;
+        if (m_next < m_events.size()) want = std::min(want, frameOf(m_events[m_next]) - m_frames);
+        const int32_t n = m_port->render(out + 2 * done, static_cast<int32_t>(want));
+        if (n == 0) {
+            if (want == frames - done) break; // less than one conversion cycle asked
+            // The message falls inside a conversion cycle: apply it at the cycle's start.
+            applyDue(m_frames + want);
+            continue;
+        }
+        done += n;
+        m_frames += n;
+    }
+    return done;
+}
+
+TStereoWavSink::TStereoWavSink(const TStr& path)
+    : m_file(TAudioFile::createWrite(path, kFileWav, 2, kRenderRate, 16)) {}
+
+TStereoWavSink::~TStereoWavSink() = default;
+
+void TStereoWavSink::append(const int16_t* frames, int32_t count) {
+    constexpr float kStep = 1.0f / 32767.0f; // the file's 16-bit scale
+    while (count > 0) {
+        const int32_t n = std::min<int32_t>(count, TAudioFile::kBlockFrames);
+        for (int32_t i = 0; i < n; ++i) {
+            m_file->setBlockValue(i, 0, frames[2 * i] * kStep);
+            m_file->setBlockValue(i, 1, frames[2 * i + 1] * kStep);
+        }
+        m_file->writeBlock(n);
+        frames += 2 * n;
+        count -= n;
+    }
+}
+
+void TStereoWavSink::finish() {
+    m_file->finish();
+}

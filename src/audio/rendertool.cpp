@@ -1,0 +1,204 @@
+// The command-line renderer: options, the progress bar, the summary line.
+#include "audio/rendertool.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "audio/render.h"
+#include "audio/sampleconv.h"
+#include "base/message.h"
+#include "base/tstr.h"
+#include "mod/catalog_json.h"
+#include "mod/modtype.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quarvel-render ENSEMBLE [--midi FILE.mid] [--seconds N] [--tail SECONDS]\n"
+    "                      [--factor F] [--control-rate HZ] -o OUT.wav\n"
+    "       quarvel-render --list-modules\n";
+
+// Render length limit: one hour of card frames keeps every count in 32 bits.
+constexpr double kMaxSeconds = 3600.0;
+
+struct TOptions {
+    std::string input, midi, output;
+    double seconds = -1, tail = 2.0, factor = 0, controlRate = 0;
+    bool listModules = false;
+};
+
+bool parseNumber(const char* text, double low, double high, double& value) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v) || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// Returns an error text, empty when the command line is good.
+std::string parse(int argc, char** argv, TOptions& o) {
+    struct TNumberOption {
+        const char* name;
+        double* value;
+        double low, high;
+    } numbers[] = {{"--seconds", &o.seconds, 0, kMaxSeconds},
+                   {"--tail", &o.tail, 0, kMaxSeconds},
+                   {"--factor", &o.factor, 0.5, 3},
+                   {"--control-rate", &o.controlRate, 25, 1600}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--list-modules") {
+            o.listModules = true;
+            continue;
+        }
+        const bool takesValue = a == "-o" || a == "--midi" || a.rfind("--", 0) == 0;
+        if (!takesValue) {
+            if (!o.input.empty()) return "more than one ensemble given: " + a;
+            o.input = a;
+            continue;
+        }
+        if (i + 1 >= argc) return a + " needs a value";
+        const char* v = argv[++i];
+        if (a == "-o") {
+            o.output = v;
+        } else if (a == "--midi") {
+            o.midi = v;
+        } else {
+            bool known = false;
+            for (TNumberOption& n : numbers) {
+                if (a != n.name) continue;
+                known = true;
+                if (!parseNumber(v, n.low, n.high, *n.value))
+                    return a + " takes a number from " + TStr::format("%g", n.low).c_str() +
+                           " to " + TStr::format("%g", n.high).c_str() + ", not " + v;
+            }
+            if (!known) return "unknown option " + a;
+        }
+    }
+    if (o.factor > 0) {
+        bool known = false;
+        for (float f : kFactors)
+            known = known || o.factor == f;
+        if (!known) return "--factor takes 0.5, 0.75, 1, 1.5, 2 or 3";
+    }
+    if (o.listModules) return "";
+    if (o.input.empty()) return "no ensemble given";
+    if (o.output.empty()) return "no output file given (-o OUT.wav)";
+    return "";
+}
+
+// A bar on standard error, redrawn when the whole percentage changes.
+class TProgressBar {
+  public:
+    explicit TProgressBar(bool shown) : m_shown(shown) {}
+    void show(int64_t done, int64_t total) {
+        if (!m_shown || total <= 0) return;
+        const int percent = static_cast<int>(done * 100 / total);
+        if (percent == m_percent) return;
+        m_percent = percent;
+        constexpr int kWidth = 40;
+        const int filled = percent * kWidth / 100;
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled,
+                     "########################################", kWidth - filled, "", percent);
+        if (percent == 100) std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+
+  private:
+    bool m_shown;
+    int m_percent = -1;
+};
+
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+int fail(const char* what) {
+    std::fprintf(stderr, "quarvel-render: %s\n", what);
+    return 1;
+}
+
+int render(const TOptions& o) {
+    TMidiFile midi;
+    if (!o.midi.empty()) {
+        TStr error;
+        if (!midi.readFile(TStr(o.midi.c_str()), error))
+            return fail((o.midi + ": " + error.c_str()).c_str());
+    }
+    double seconds = o.seconds;
+    if (seconds < 0) seconds = o.midi.empty() ? 10.0 : midi.lengthSeconds() + o.tail;
+    if (seconds > kMaxSeconds) seconds = kMaxSeconds;
+    const int64_t total = static_cast<int64_t>(std::llround(seconds * kRenderRate));
+
+    TOfflineRenderer r(o.factor > 0 ? static_cast<float>(o.factor) : 1.0f);
+    try {
+        r.load(TStr(o.input.c_str()));
+    } catch (const TError&) {
+        return fail(currentError().expand().c_str());
+    }
+    if (o.factor > 0) r.setFactor(static_cast<float>(o.factor));
+    if (o.controlRate > 0) r.setControlRate(static_cast<float>(o.controlRate));
+    r.setMidi(midi.events());
+
+    try {
+        TStereoWavSink sink(TStr(o.output.c_str()));
+        r.start();
+        TProgressBar bar(isatty(STDERR_FILENO) != 0);
+        constexpr int32_t kChunk = 4410 * 4; // frames per call: a multiple of every cycle
+        std::vector<int16_t> buffer(2 * kChunk);
+        const double cpuStart = cpuSeconds();
+        double cpuRender = 0;
+        int64_t done = 0;
+        while (done < total) {
+            const int32_t want = static_cast<int32_t>(std::min<int64_t>(kChunk, total - done));
+            const double t0 = cpuSeconds();
+            const int32_t n = r.render(buffer.data(), want);
+            cpuRender += cpuSeconds() - t0;
+            if (n <= 0) break; // less than one conversion cycle left
+            sink.append(buffer.data(), n);
+            done += n;
+            bar.show(done, total);
+        }
+        sink.finish();
+        const double cpu = cpuSeconds() - cpuStart;
+        const double audio = static_cast<double>(done) / kRenderRate;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%s: %.2f s of audio, %.2f s CPU (engine %.2f s), %.1fx real time, "
+                    "peak memory %ld KiB\n",
+                    o.output.c_str(), audio, cpu, cpuRender,
+                    cpuRender > 0 ? audio / cpuRender : 0.0, usage.ru_maxrss);
+    } catch (const TError&) {
+        return fail(currentError().expand().c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int renderToolMain(int argc, char** argv) {
+    TOptions o;
+    const std::string error = parse(argc, argv, o);
+    if (!error.empty()) {
+        std::fprintf(stderr, "quarvel-render: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (o.listModules) {
+        assignStartupIndices();
+        writeCatalogJson(std::cout);
+        std::cout.flush();
+        return std::cout.good() ? 0 : 1;
+    }
+    return render(o);
+}

@@ -1,0 +1,137 @@
+// The command-line renderer: a render of a saved ensemble with a MIDI file gives a
+// complete WAV file of the expected length; every refusal gives its exit code and
+// leaves no output file behind.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/demos.h"
+#include "audio/render.h"
+#include "audio/rendertool.h"
+#include "base/filename.h"
+#include "base/tstr.h"
+#include "midi/midifile.h"
+#include "mod/structfile.h"
+#include "samples/audiofile.h"
+
+namespace {
+
+class RenderTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvrenderXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        {
+            TOfflineRenderer r;
+            buildPadDemo(r.ensemble());
+            saveEnsemble(r.ensemble(), TStr(path("pad.ens").c_str()));
+        }
+        TMidiFileWriter song;
+        const int t = song.addTrack();
+        song.addMessageAt(t, 0.1, 0x90, 60, 100);
+        song.addMessageAt(t, 1.1, 0x80, 60, 0);
+        TStr error;
+        ASSERT_TRUE(song.writeFile(TStr(path("song.mid").c_str()), 0, error)) << error.c_str();
+    }
+    void TearDown() override {
+        for (const std::string& f : files())
+            std::remove(path(f).c_str());
+        rmdir(dir.c_str());
+    }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+    static bool exists(const std::string& p) { return access(p.c_str(), F_OK) == 0; }
+
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "quarvel-render");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        return renderToolMain(static_cast<int>(argv.size()), argv.data());
+    }
+
+    std::string dir;
+};
+
+TEST_F(RenderTool, RendersTheSongPlusItsTailIntoACompleteWav) {
+    ASSERT_EQ(
+        run({path("pad.ens"), "--midi", path("song.mid"), "--tail", "0.5", "-o", path("out.wav")}),
+        0);
+    std::unique_ptr<TAudioFile> f(TAudioFile::openRead(TStr(path("out.wav").c_str())));
+    EXPECT_EQ(f->channels(), 2);
+    EXPECT_EQ(f->rate(), 44100);
+    EXPECT_EQ(f->bits(), 16);
+    EXPECT_EQ(f->frames(), static_cast<int32_t>((1.1 + 0.5) * 44100 + 0.5));
+    // Sound while the note is held, none before it.
+    double before = 0, held = 0;
+    for (int32_t at = 0; at < f->frames(); at += TAudioFile::kBlockFrames) {
+        const int32_t n = f->readBlock(at);
+        for (int32_t i = 0; i < n; ++i) {
+            const double v = std::abs(f->blockValue(i, 0));
+            if (at + i < 4410) before = std::max(before, v);
+            if (at + i > 30000 && at + i < 48000) held = std::max(held, v);
+        }
+    }
+    EXPECT_EQ(before, 0.0);
+    EXPECT_GT(held, 0.01);
+    EXPECT_EQ(files().size(), 3u) << "no temporary file left beside the output";
+}
+
+TEST_F(RenderTool, RefusalsGiveTheirCodeAndNoOutput) {
+    std::ofstream(path("bad.ens")) << "not an ensemble at all";
+    std::ofstream(path("bad.mid")) << "MThd\0\0\0\6";
+    const struct {
+        std::vector<std::string> args;
+        int code;
+    } cases[] = {
+        {{path("missing.ens")}, 1},
+        {{path("bad.ens")}, 1},
+        {{path("pad.ens"), "--midi", path("bad.mid")}, 1},
+        {{path("pad.ens"), "--midi", path("missing.mid")}, 1},
+        {{path("pad.ens"), "--factor", "1.3"}, 2},
+        {{path("pad.ens"), "--seconds", "-1"}, 2},
+        {{path("pad.ens"), "--control-rate", "10"}, 2},
+        {{path("pad.ens"), "--bogus", "1"}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", path("out.wav")});
+        EXPECT_EQ(run(args), c.code) << args[0] << " " << (args.size() > 3 ? args[2] : "");
+        EXPECT_FALSE(exists(path("out.wav"))) << args[0];
+    }
+    EXPECT_EQ(run({path("pad.ens"), "--seconds", "1", "-o", path("no/such/folder/out.wav")}), 1);
+    EXPECT_EQ(run({path("pad.ens"), "--seconds", "1"}), 2) << "no output named";
+}
+
+TEST_F(RenderTool, ARefusedRenderKeepsThePreviousFile) {
+    std::ofstream(path("out.wav")) << "previous";
+    std::ofstream(path("bad.ens")) << "not an ensemble at all";
+    EXPECT_EQ(run({path("bad.ens"), "--seconds", "1", "-o", path("out.wav")}), 1);
+    std::ifstream in(path("out.wav"));
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "previous");
+}
+
+} // namespace

@@ -1,0 +1,6 @@
+// Builds the demo ensembles and the benchmark workload and writes them as files.
+#include "audio/demofiles.h"
+
+int main(int argc, char** argv) {
+    return makeDemosMain(argc, argv);
+}

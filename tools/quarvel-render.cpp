@@ -1,0 +1,6 @@
+// Renders an ensemble with a MIDI file to a WAV file, without sound hardware.
+#include "audio/rendertool.h"
+
+int main(int argc, char** argv) {
+    return renderToolMain(argc, argv);
+}
