@@ -173,6 +173,8 @@ void KSModul::bindNew(const KModType& t) {
         p->index = s.index;
     }
     if (isDelayOrScope(group, type)) maxValue = (type == 166) ? 200.0f : 1000.0f;
+    // "1/96", "Start" and "Sync" send their minimum as the event value: 1 unless set.
+    if (group == kGroupSource && type >= 18 && type <= 21) minValue = 1.0f;
     bindCommon(t, true);
 }
 

@@ -34,7 +34,9 @@
 #include <iterator>
 
 #include "engine/lists.h"
+#include "modules/pervoice.h"
 #include "mod/smodul.h"
+#include "modules/displayflag.h"
 #include "modules/maths.h"
 #include "modules/routines.h"
 
@@ -236,20 +238,6 @@ inline void put(KModRun* t, int32_t v, int32_t word, float value) {
     if (has(t, word)) t->out(v, word) = value;
 }
 
-// A graph parameter changed: the refresh routine turns this into a repaint request.
-void markDisplayChanged(KModRun* run) {
-    if (run->module)
-        std::atomic_ref<int32_t>(run->module->displayChanged)
-            .store(kDisplayChanged, std::memory_order_relaxed);
-}
-
-// Refresh routine of every envelope (audio thread, every refresh tick).
-void refreshGraph(KModRun* run) {
-    if (!run->module) return;
-    int32_t expected = kDisplayChanged;
-    std::atomic_ref<int32_t>(run->module->displayChanged)
-        .compare_exchange_strong(expected, kDisplayRepaintDue, std::memory_order_relaxed);
-}
 
 // --- Time conversions ------------------------------------------------------------
 
@@ -485,11 +473,6 @@ void attackDecayVoice(KModRun& r, int32_t v) {
     r.out(v, l.out) = level * r.in(v, 1);
 }
 
-template <void (*Step)(KModRun&, int32_t)> void perVoice() {
-    KModRun& r = *currentRun();
-    for (int32_t v = 0; v < r.voiceCount; ++v)
-        Step(r, v);
-}
 
 // --- Multi-ramp envelopes -----------------------------------------------------------
 

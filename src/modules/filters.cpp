@@ -31,6 +31,7 @@
 
 #include "engine/lists.h"
 #include "mod/smodul.h"
+#include "modules/displayflag.h"
 #include "modules/maths.h"
 #include "modules/routines.h"
 
@@ -71,20 +72,6 @@ constexpr int32_t upperWord(bool fm) {
 constexpr int32_t kGridColumns = 11;
 constexpr float kDenormalGuard = 1e-12f;
 
-// A graph parameter changed: the refresh routine turns this into a repaint request.
-void markDisplayChanged(KModRun* run) {
-    if (run->module)
-        std::atomic_ref<int32_t>(run->module->displayChanged)
-            .store(kDisplayChanged, std::memory_order_relaxed);
-}
-
-// Refresh routine of every filter and equaliser (audio thread, every refresh tick).
-void refreshGraph(KModRun* run) {
-    if (!run->module) return;
-    int32_t expected = kDisplayChanged;
-    std::atomic_ref<int32_t>(run->module->displayChanged)
-        .compare_exchange_strong(expected, kDisplayRepaintDue, std::memory_order_relaxed);
-}
 
 // --- Sections ---------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "mod/smodul.h"
+#include "modules/displayflag.h"
 #include "modules/maths.h"
 #include "modules/oscillators.h"
 #include "modules/routines.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr int32_t kWordSign = 3;
 constexpr int32_t kWordArmed = 3;
 
-// A graph parameter changed: the module's refresh routine turns this into a repaint.
-void markDisplayChanged(KModRun* run) {
-    if (run->module)
-        std::atomic_ref<int32_t>(run->module->displayChanged)
-            .store(kDisplayChanged, std::memory_order_relaxed);
-}
 
 // --- Pitch event routines ("P", the event value is the pitch in semitones) ---------
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "engine/lists.h"
+#include "modules/pervoice.h"
 #include "engine/modrun.h"
 
 struct KRoutineFamily;
@@ -22,12 +23,6 @@ constexpr int32_t kWordPitch = 0;
 constexpr int32_t kWordPhase = 1;
 constexpr int32_t kWordOut = 2;
 
-// Runs one member's per-voice step for every voice of the current audio-list entry.
-template <void (*Step)(KModRun&, int32_t)> void perVoice() {
-    KModRun& r = *currentRun();
-    for (int32_t v = 0; v < r.voiceCount; ++v)
-        Step(r, v);
-}
 
 inline float clampf(float x, float lo, float hi) {
     return x < lo ? lo : (x > hi ? hi : x);
