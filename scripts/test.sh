@@ -6,7 +6,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cmake --build "$QUARVEL_BUILD" -j"$(nproc)"
 ctest --test-dir "$QUARVEL_BUILD" --output-on-failure -j"$(nproc)"
 
-if [ -x "$QUARVEL_ROOT/tests/fuzz/smoke.sh" ]; then
-  "$QUARVEL_ROOT/tests/fuzz/smoke.sh" "$QUARVEL_BUILD-fuzz"
-fi
+# The threaded hand-over of events to the audio thread, under ThreadSanitizer.
+tsan="$QUARVEL_BUILD-tsan"
+cmake -S "$QUARVEL_ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUARVEL_TSAN=ON -DQUARVEL_BENCH=OFF >/dev/null
+cmake --build "$tsan" --target test_engine test_midi -j"$(nproc)"
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -R 'HandoverThreads|PortThreads' \
+  --output-on-failure --no-tests=error
+
+# Every file reader under libFuzzer for a few seconds each.
+"$QUARVEL_ROOT/tests/fuzz/smoke.sh" "$QUARVEL_BUILD-fuzz" 10
 echo "All tests passed."
