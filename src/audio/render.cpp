@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 
 #include "audio/offline.h"
 #include "base/filename.h"
 #include "base/shared.h"
 #include "base/tstr.h"
-#include "engine/dispatch.h"
 #include "engine/enginelock.h"
 #include "midi/midiio.h"
 #include "mod/mod.h"
@@ -37,7 +37,8 @@ class TPortFileSettings final : public IEngineFileSettings {
     KEngineFileSettings m_values;
 };
 
-TPortFileSettings* gFileSettings = nullptr;
+// One renderer at a time: its settings access, installed while it exists.
+std::unique_ptr<TPortFileSettings> gFileSettings;
 
 bool endsWith(const TStr& text, const char* suffix) {
     const std::string s = text.c_str();
@@ -62,26 +63,6 @@ void wireToAudioOut(KEnsemble& ens, KSModul& node) {
     out->in(3)->connect(*outs[1]);
 }
 
-bool inDispatch(const KInstr& instr, const KModRun* run) {
-    for (const KDispatchList& l : instr.dispatch)
-        for (int32_t i = 0; i < l.count; ++i)
-            if (l.entries[i].run == run) return true;
-    return false;
-}
-
-// Enters every compiled MIDI source that compile has not entered into its
-// instrument's dispatch lists. Until the engine does this itself when it compiles a
-// source, notes would otherwise reach no module; once it does, this finds every source
-// listed and changes nothing. "Start" sources are left alone: they are clock
-// listeners, which a second registration would double.
-void enterSourcesInDispatch(KEnsemble& ens) {
-    TEngineLock lock;
-    ens.forEachNode([](KSModul* m) {
-        if (m->group != 1 || !m->run || !m->instr() || m->type == 19 || m->type == 20) return;
-        if (!inDispatch(*m->instr(), m->run)) tryRegisterDispatch(*m->instr(), *m->run);
-    });
-}
-
 } // namespace
 
 TOfflineRenderer::TOfflineRenderer(float factor) {
@@ -94,8 +75,8 @@ TOfflineRenderer::TOfflineRenderer(float factor) {
     m_ensemble->setMidiPort(m_midi.get());
     m_ensemble->sampleRate = static_cast<int32_t>(std::lround(kRenderRate * factor));
     m_port->setControlRate(200.0f); // the desktop program's rate after start-up
-    gFileSettings = new TPortFileSettings(*m_port);
-    setEngineFileSettings(gFileSettings);
+    gFileSettings = std::make_unique<TPortFileSettings>(*m_port);
+    setEngineFileSettings(gFileSettings.get());
 }
 
 TOfflineRenderer::~TOfflineRenderer() {
@@ -107,8 +88,7 @@ TOfflineRenderer::~TOfflineRenderer() {
     m_port->levelInLeft();
     m_port->levelInRight();
     setEngineFileSettings(nullptr);
-    delete gFileSettings;
-    gFileSettings = nullptr;
+    gFileSettings.reset();
     // The document leaves the engine and unregisters from the MIDI port first.
     m_ensemble.reset();
     m_midi.reset();
@@ -144,7 +124,6 @@ void TOfflineRenderer::setMidi(const std::vector<TMidiFileEvent>& events) {
 
 void TOfflineRenderer::start() {
     m_port->start();
-    enterSourcesInDispatch(*m_ensemble);
     // The tempo clock runs from the first frame, as if play were pressed as the
     // render starts, so that tempo-clocked structures play by themselves.
     {

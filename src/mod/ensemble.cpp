@@ -33,6 +33,9 @@ bool inSubtree(const KSModul* node, const KSModul* subtree) {
 } // namespace
 
 KEnsemble::KEnsemble() : TShared(TStr("Ensemble")) {
+    // The program's start-up step for the catalogue, done by the first document so
+    // that no caller can build a structure before it (idempotent).
+    assignStartupIndices();
     gSampleRateFactor.set(kNewEnsembleFactor);
     m_top = new KSModul(this, nullptr);
     m_top->group = 9;

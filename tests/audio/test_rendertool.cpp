@@ -21,6 +21,7 @@
 #include "base/filename.h"
 #include "base/tstr.h"
 #include "midi/midifile.h"
+#include "mod/mod.h"
 #include "mod/structfile.h"
 #include "samples/audiofile.h"
 
@@ -96,6 +97,52 @@ TEST_F(RenderTool, RendersTheSongPlusItsTailIntoACompleteWav) {
     EXPECT_EQ(before, 0.0);
     EXPECT_GT(held, 0.01);
     EXPECT_EQ(files().size(), 3u) << "no temporary file left beside the output";
+}
+
+// An instrument file is placed in a new ensemble and its audio output wired to both
+// channels, as the desktop program opens it.
+TEST_F(RenderTool, AnInstrumentFileIsWiredToTheAudioOut) {
+    {
+        TOfflineRenderer r;
+        KEnsemble& ens = r.ensemble();
+        KSModul* inst = nullptr;
+        {
+            KChangeBracket bracket(&ens);
+            inst = ens.top()->createChild(9, 0);
+            KSModul* pitch = inst->createChild(1, 7);
+            pitch->setRange(0, 127, 0.0f, 127.0f, 0.0);
+            KSModul* saw = inst->createChild(0, 88);
+            ASSERT_TRUE(saw->in(0)->connect(*pitch->out(0)));
+            KSModul* level = inst->createChild(1, 6); // the gate's velocity as amplitude
+            level->setRange(0, 127, 0.0f, 1.0f, 0.0);
+            ASSERT_TRUE(saw->in(1)->connect(*level->out(0)));
+            KSModul* sum = inst->createChild(0, 69);
+            ASSERT_TRUE(sum->in(0)->connect(*saw->out(0)));
+            KSModul* terminal = inst->createChild(6, 0);
+            ASSERT_TRUE(terminal->in(0)->connect(*sum->out(0)));
+        }
+        ASSERT_EQ(inst->outCount(), 1);
+        saveModule(*inst, TStr(path("saw.ism").c_str()));
+    }
+    ASSERT_EQ(
+        run({path("saw.ism"), "--midi", path("song.mid"), "--tail", "0", "-o", path("out.wav")}),
+        0);
+    std::unique_ptr<TAudioFile> f(TAudioFile::openRead(TStr(path("out.wav").c_str())));
+    // Middle C at velocity 100 from 0.1 s to 1.1 s: a saw of amplitude 100/127 in both
+    // channels, silent after the note.
+    double peak[2] = {0, 0}, after = 0;
+    for (int32_t at = 0; at < f->frames(); at += TAudioFile::kBlockFrames) {
+        const int32_t n = f->readBlock(at);
+        for (int32_t i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const double v = std::abs(f->blockValue(i, c));
+                if (at + i > 6000 && at + i < 48000) peak[c] = std::max(peak[c], v);
+                if (at + i > 48600) after = std::max(after, v);
+            }
+    }
+    EXPECT_NEAR(peak[0], 100.0 / 127.0, 0.02);
+    EXPECT_NEAR(peak[1], 100.0 / 127.0, 0.02);
+    EXPECT_EQ(after, 0.0);
 }
 
 TEST_F(RenderTool, RefusalsGiveTheirCodeAndNoOutput) {
