@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/controlbindings.h"
 #include "engine/engine.h"
 #include "engine/modrun.h"
 #include "engine/voices.h"
@@ -23,7 +24,7 @@ struct SourceTable {
 SourceTable gSourceTables[kMaxSourceTables] = {};
 int32_t gSourceTableCount = 0;
 
-IControlBindings* gBindings = nullptr;
+IControlBindings* gBindings = nullptr; // null: the modules' own fields
 
 // --- Registration plan ---------------------------------------------------------------------
 
@@ -119,7 +120,7 @@ Plan planFor(const KSModul& m, const KMidiBinding& binding) {
 }
 
 KMidiBinding bindingOf(const KSModul& m) {
-    return gBindings && isPanelControl(m) ? gBindings->binding(m) : KMidiBinding{};
+    return isPanelControl(m) ? controlBindings()->binding(m) : KMidiBinding{};
 }
 
 bool fits(const KInstr& in, const Plan& plan) {
@@ -170,7 +171,7 @@ void setControlBindings(IControlBindings* bindings) {
 }
 
 IControlBindings* controlBindings() {
-    return gBindings;
+    return gBindings ? gBindings : &moduleControlBindings();
 }
 
 bool isPanelControl(const KSModul& m) {
@@ -196,11 +197,12 @@ void unregisterDispatch(KInstr& in, KModRun& run) {
 }
 
 void teachController(KInstr& in, int32_t controller, bool incremental) {
-    if (!gBindings || !in.node) return;
+    if (!in.node) return;
+    IControlBindings* const bindings = controlBindings();
     forEachControl(in.node, [&](KSModul& m) {
-        const KMidiBinding old = gBindings->binding(m);
+        const KMidiBinding old = bindings->binding(m);
         KMidiBinding now = old;
-        if (gBindings->isSelected(m)) {
+        if (bindings->isSelected(m)) {
             now = KMidiBinding{true, kMidiByController, controller, incremental};
         } else if (old.remote && old.kind == kMidiByController && old.number == controller) {
             now.remote = false;
@@ -208,14 +210,14 @@ void teachController(KInstr& in, int32_t controller, bool incremental) {
             return;
         }
         if (!m.run) {
-            gBindings->setBinding(m, now);
+            bindings->setBinding(m, now);
             return;
         }
         in.removeDispatch(m.run);
-        gBindings->setBinding(m, now);
+        bindings->setBinding(m, now);
         if (tryRegisterDispatch(in, *m.run)) return;
         // Its old entries were just removed, so they fit again.
-        gBindings->setBinding(m, old);
+        bindings->setBinding(m, old);
         tryRegisterDispatch(in, *m.run);
     });
 }

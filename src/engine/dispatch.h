@@ -54,9 +54,9 @@ struct KMidiBinding {
     bool incremental = false;
 };
 
-// Where the bindings and the panel selection are kept (with the module, stored in its
-// file); installed by the layer that owns them. Without one, no control is under MIDI
-// control and none is selected.
+// Where the bindings and the panel selection are kept. By default (and after
+// setControlBindings(nullptr)) in the control's own module (engine/controlbindings.h);
+// another keeper may be installed in its place.
 class IControlBindings {
   public:
     virtual KMidiBinding binding(const KSModul& control) const = 0;
@@ -67,7 +67,7 @@ class IControlBindings {
     ~IControlBindings() = default;
 };
 void setControlBindings(IControlBindings* bindings);
-IControlBindings* controlBindings();
+IControlBindings* controlBindings(); // never null
 
 // Faders (and knobs), buttons and switches.
 bool isPanelControl(const KSModul& module);

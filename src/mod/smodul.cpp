@@ -8,6 +8,7 @@
 #include "mod/ensemble.h"
 #include "mod/instr.h"
 #include "mod/modtype.h"
+#include "mod/nodemap.h"
 #include "mod/ports.h"
 
 namespace {
@@ -249,6 +250,7 @@ void KSModul::bindCommon(const KModType& t, bool isNew) {
                                                 : (m_ins[i]->flags & ~kPortChannelOff);
     }
     if (ownsSnapshotTable()) ensureSnapshotTable();
+    ensureSampleMap();
     if (ownsValueTable() && (isNew || !m_valueTable)) {
         ensureValueTable();
         buildValueTable();

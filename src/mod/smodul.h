@@ -23,6 +23,7 @@ class KOutPort;
 class IModView;
 class IStructWnd;
 class IPanelWnd;
+class KNodeSampleMap;
 
 constexpr int32_t kMaxPorts = 20;
 constexpr int32_t kMaxTerminals = 19;  // terminals of one direction per container
@@ -157,6 +158,11 @@ class KSModul : public TShared {
     // Adopts the parent's KInstr (non-instrument nodes).
     void takeParentInstr();
 
+    // Sample players: the sample map made at binding (nullptr for other types).
+    KNodeSampleMap* sampleMap() const { return m_sampleMap.get(); }
+    // Makes the sample map of a sample player if it has none; nullptr for other types.
+    KNodeSampleMap* ensureSampleMap();
+
     // The container port a terminal stands for (nullptr otherwise).
     KInPort* terminalInPort() const;
     KOutPort* terminalOutPort() const;
@@ -218,6 +224,18 @@ class KSModul : public TShared {
     int32_t syncPeriod = 12;  // "Sync" source clock period and pulse length
     int32_t syncPulse = 6;
 
+    // MIDI control of a panel control (fader, knob, button, switch): whether it follows
+    // MIDI ("Remote"), by which message kind (0 controller, 1 polyphonic aftertouch,
+    // 2 note), the controller or note number (0..127) and whether controller values
+    // step it ("Incremental") rather than set it. Set by MIDI learn and the property
+    // page; the engine reads them when it registers the compiled control.
+    bool midiRemote = false;
+    int32_t midiKind = 0;
+    int32_t midiNumber = 0;
+    bool midiIncremental = false;
+    // Selected in the structure window and on the panels alike (not stored).
+    bool selected = false;
+
     int32_t ctrlStyle = 0;
     uint32_t flags = kModInactive;
     int32_t visitMark[2] = {0, 0};         // traversal marks of the activity analysis
@@ -247,4 +265,5 @@ class KSModul : public TShared {
     std::unique_ptr<KInstr> m_ownInstr;
     std::unique_ptr<float[]> m_valueTable;
     std::unique_ptr<int32_t[]> m_snapTable;
+    std::unique_ptr<KNodeSampleMap> m_sampleMap;
 };

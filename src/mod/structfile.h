@@ -68,8 +68,9 @@ void setEngineFileSettings(IEngineFileSettings* access); // nullptr: the built-i
 // Records of sample players and tapedecks that belong to the sample layer. The
 // stream is positioned at the record; each call reads or writes exactly the record.
 // `version` is the version of the node record that holds it. Without an installed
-// handler an empty sample map is written and only empty maps are read (anything else
-// is refused as invalid), and a tapedeck's recording keeps the stored length (0).
+// handler the maps the sample-player nodes own are read and written (embedding the
+// samples of a node with KNodeSampleMap::backupSound set), and a tapedeck's recording
+// keeps the stored length (0).
 class ISampleRecords {
   public:
     virtual void readMap(KSModul& node, TInOut& in, int32_t version) = 0;
@@ -81,7 +82,7 @@ class ISampleRecords {
   protected:
     ~ISampleRecords() = default;
 };
-void setSampleRecords(ISampleRecords* handler); // nullptr: the built-in empty-map form
+void setSampleRecords(ISampleRecords* handler); // nullptr: the nodes' own maps
 
 // --- Reading -------------------------------------------------------------------------
 

@@ -87,5 +87,7 @@ bool buttonStoresSnapshots(const KSModul& node);
 
 // The installed seams, or the built-in defaults.
 ISampleRecords& sampleRecords();
+// The built-in sample records: the maps the sample-player nodes own (samplerecords.cpp).
+ISampleRecords& nodeSampleRecords();
 KEngineFileSettings currentEngineFileSettings();
 void applyEngineFileSettings(const KEngineFileSettings& settings);

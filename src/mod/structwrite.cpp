@@ -16,6 +16,7 @@
 #include "mod/smodul.h"
 #include "mod/structfile.h"
 #include "mod/structtypes.h"
+#include "samples/audiofilebuf.h"
 
 TParamStr msgStructReadHeading("Error while reading file $1:");
 TParamStr msgStructReadTempHeading("Error while reading temporary file $1:");
@@ -47,29 +48,6 @@ TStr structVersionText(int32_t v) {
 
 namespace {
 
-// Without the sample layer: an empty map record (byte order word, version, count,
-// constant 1, two settings, map name), and only empty maps are accepted.
-class TEmptySampleRecords : public ISampleRecords {
-  public:
-    void readMap(KSModul&, TInOut& in, int32_t) override {
-        int32_t version = in.readInt32();
-        if (version == 0 || version == 1) version = in.readInt32();
-        const int32_t count = in.readInt32();
-        in.readInt32(); // constant
-        in.readInt32();
-        in.readInt32();
-        if (version > 190) in.readStr();
-        if (version > kStructFileVersion || count != 0) raiseError(msgStructNotValid);
-    }
-    void writeMap(const KSModul&, TInOut& out) override {
-        const int32_t words[] = {0, kStructFileVersion, 0, 1, 0, 0};
-        out.writeInt32s(words, 6);
-        out.writeStr(TStr());
-    }
-    float recordingLength(KSModul&) override { return 0.0f; }
-};
-
-TEmptySampleRecords gEmptySampleRecords;
 ISampleRecords* gSampleRecords = nullptr;
 IEngineFileSettings* gEngineSettings = nullptr;
 KEngineFileSettings gStoredEngineSettings;
@@ -81,7 +59,7 @@ void setSampleRecords(ISampleRecords* handler) {
 }
 
 ISampleRecords& sampleRecords() {
-    return gSampleRecords ? *gSampleRecords : gEmptySampleRecords;
+    return gSampleRecords ? *gSampleRecords : nodeSampleRecords();
 }
 
 void setEngineFileSettings(IEngineFileSettings* access) {
@@ -390,6 +368,7 @@ template <class Write> void saveSafely(const TStr& path, bool backups, Write&& w
 } // namespace
 
 void writeEnsemble(const KEnsemble& doc, TInOut& out) {
+    TAudioFileBuf::beginSave(); // each shared sample is embedded once per file
     TStructWriter w(out, doc.restoring);
     w.preamble();
     w.ensemble(doc);
@@ -397,6 +376,7 @@ void writeEnsemble(const KEnsemble& doc, TInOut& out) {
 }
 
 void writeModule(const KSModul& node, TInOut& out) {
+    TAudioFileBuf::beginSave();
     TStructWriter w(out, node.ensemble && node.ensemble->restoring);
     w.preamble();
     w.subtree(node, true);
