@@ -34,10 +34,10 @@
 #include <iterator>
 
 #include "engine/lists.h"
-#include "modules/pervoice.h"
 #include "mod/smodul.h"
 #include "modules/displayflag.h"
 #include "modules/maths.h"
+#include "modules/pervoice.h"
 #include "modules/routines.h"
 
 extern const KRoutineFamily kEnvelopeFamily;
@@ -238,7 +238,6 @@ inline void put(KModRun* t, int32_t v, int32_t word, float value) {
     if (has(t, word)) t->out(v, word) = value;
 }
 
-
 // --- Time conversions ------------------------------------------------------------
 
 // Per-sample rate 1/(t fs) of a log time value.
@@ -348,13 +347,18 @@ template <const TEnvLayout& L> void gateEnvelopeVoice(KModRun& r, int32_t v) {
     constexpr bool kSustain = L.sustain >= 0;
     constexpr bool kBreakpoint = L.breakpoint >= 0;
     constexpr bool kHoldsPeak = L.decay < 0; // AR: stage 1 holds the peak
-    float& level = r.out(v, L.level);
-    int32_t& stage = r.word(v, L.stage).i;
+    // The voice's words through locals: stores into state words could otherwise
+    // alias the record's own fields and force a reload for every access.
+    TWord* const words = r.state + v;
+    const int32_t stride = r.voiceStride;
+    const auto w = [words, stride](int32_t word) -> float& { return words[word * stride].f; };
+    float& level = w(L.level);
+    int32_t& stage = words[L.stage * stride].i;
     switch (stage) {
     case kStageAttack: {
-        const float p = r.out(v, L.peak);
+        const float p = w(L.peak);
         if constexpr (kAttack) {
-            level += r.out(v, L.attackInc);
+            level += w(L.attackInc);
             if (level > p) {
                 level = p;
                 stage = kStageOne;
@@ -367,35 +371,35 @@ template <const TEnvLayout& L> void gateEnvelopeVoice(KModRun& r, int32_t v) {
     }
     case kStageOne:
         if constexpr (kHoldsPeak) {
-            level += r.out(v, L.attackInc);
-            if (level > r.out(v, L.peak)) level = r.out(v, L.peak);
+            level += w(L.attackInc);
+            if (level > w(L.peak)) level = w(L.peak);
         } else if constexpr (kBreakpoint) {
-            level += r.out(v, L.breakSlope);
-            const float bLevel = r.out(v, L.breakLevel);
+            level += w(L.breakSlope);
+            const float bLevel = w(L.breakLevel);
             if (level <= bLevel) {
                 level = bLevel;
-                if constexpr (kSustain) r.out(v, L.distance) = bLevel - r.out(v, L.sustainLevel);
+                if constexpr (kSustain) w(L.distance) = bLevel - w(L.sustainLevel);
                 stage = kStageTwo;
             }
         } else if constexpr (kSustain) {
-            float& e = r.out(v, L.distance);
-            e = (e + kDenormalGuard) * r.out(v, L.decay);
-            level = e + r.out(v, L.sustainLevel);
+            float& e = w(L.distance);
+            e = (e + kDenormalGuard) * w(L.decay);
+            level = e + w(L.sustainLevel);
         } else {
-            level = (level + kDenormalGuard) * r.out(v, L.decay);
+            level = (level + kDenormalGuard) * w(L.decay);
         }
         break;
     case kStageTwo:
         if constexpr (kBreakpoint && kSustain) {
-            float& e = r.out(v, L.distance);
-            e = (e + kDenormalGuard) * r.out(v, L.decay);
-            level = e + r.out(v, L.sustainLevel);
+            float& e = w(L.distance);
+            e = (e + kDenormalGuard) * w(L.decay);
+            level = e + w(L.sustainLevel);
         } else if constexpr (kBreakpoint) {
-            level = (level + kDenormalGuard) * r.out(v, L.decay);
+            level = (level + kDenormalGuard) * w(L.decay);
         }
         break;
     default:
-        level = (level + kDenormalGuard) * r.out(v, L.release);
+        level = (level + kDenormalGuard) * w(L.release);
         break;
     }
 }
@@ -472,7 +476,6 @@ void attackDecayVoice(KModRun& r, int32_t v) {
     }
     r.out(v, l.out) = level * r.in(v, 1);
 }
-
 
 // --- Multi-ramp envelopes -----------------------------------------------------------
 
