@@ -78,16 +78,30 @@ class TBuilder {
         p->setRange(0, 127, 0.0f, 127.0f, 0.0);
         return p;
     }
+    // A label of null keeps the type's name.
     KSModul* adsr(KSModul* gateSource, double aMs, double dMs, float sustain, double rMs,
-                  const char* name) {
+                  const char* name, int32_t gateOutput = 0) {
         KSModul* e = add(0, kAdsr);
-        e->label = name;
-        wire(e, 0, gateSource);
+        if (name) e->label = name;
+        wire(e, 0, gateSource, gateOutput);
         wire(e, 1, constant(timeUnits(aMs), "A"));
         wire(e, 2, constant(timeUnits(dMs), "D"));
         wire(e, 3, constant(sustain, "S"));
         wire(e, 4, constant(timeUnits(rMs), "R"));
         return e;
+    }
+    KSModul* saw(KSModul* pitchSource, int32_t pitchOutput, float level) {
+        KSModul* osc = add(0, kSawtooth);
+        wire(osc, 0, pitchSource, pitchOutput);
+        wire(osc, 1, constant(level, "Osc level"));
+        return osc;
+    }
+    // The filter's low-pass output times the envelope.
+    KSModul* amplify(KSModul* filter, KSModul* envelope) {
+        KSModul* vca = add(0, kMultiplyAudio2);
+        wire(vca, 0, filter, kLowPass);
+        wire(vca, 1, envelope);
+        return vca;
     }
     // Voices summed, scaled by `db`, into both channels of the Audio Out.
     void output(KSModul* voiceSignal, float db) {
@@ -130,9 +144,7 @@ float pitchOfHz(double hz) {
 void buildSubtractiveDemo(KEnsemble& ens) {
     build(ens, 8, "Subtractive", [](TBuilder& b) {
         KSModul* pitch = b.notePitch();
-        KSModul* saw = b.add(0, kSawtooth);
-        b.wire(saw, 0, pitch);
-        b.wire(saw, 1, b.constant(0.5f, "Osc level"));
+        KSModul* saw = b.saw(pitch, 0, 0.5f);
         KSModul* fenv = b.adsr(b.gate(2500.0f), 3, 350, 0.25f, 400, "Filter env");
         KSModul* filter = b.add(0, kFilter2PoleFm);
         b.wire(filter, 0, b.constant(pitchOfHz(300.0), "Cutoff"));
@@ -140,10 +152,7 @@ void buildSubtractiveDemo(KEnsemble& ens) {
         b.wire(filter, 2, b.constant(0.6f, "Resonance"));
         b.wire(filter, 3, saw);
         KSModul* aenv = b.adsr(b.gate(1.0f), 5, 250, 0.6f, 350, "Amp env");
-        KSModul* vca = b.add(0, kMultiplyAudio2);
-        b.wire(vca, 0, filter, kLowPass);
-        b.wire(vca, 1, aenv);
-        b.output(vca, -9.0f);
+        b.output(b.amplify(filter, aenv), -9.0f);
     });
 }
 
@@ -186,10 +195,7 @@ void buildPadDemo(KEnsemble& ens) {
         b.wire(filter, 1, b.constant(0.3f, "Resonance"));
         b.wire(filter, 2, mix);
         KSModul* aenv = b.adsr(b.gate(1.0f), 600, 800, 0.8f, 1200, "Amp env");
-        KSModul* vca = b.add(0, kMultiplyAudio2);
-        b.wire(vca, 0, filter, kLowPass);
-        b.wire(vca, 1, aenv);
-        b.output(vca, -12.0f);
+        b.output(b.amplify(filter, aenv), -12.0f);
     });
 }
 
@@ -206,32 +212,20 @@ void buildSequenceDemo(KEnsemble& ens) {
         for (int i = 0; i < 8; ++i)
             b.wire(seq, 3 + i,
                    b.constant(static_cast<float>(TDemoValues::kSequenceKeys[i]), "Step"));
-        KSModul* saw = b.add(0, kSawtooth);
-        b.wire(saw, 0, seq, 0);
-        b.wire(saw, 1, b.constant(0.6f, "Osc level"));
+        KSModul* saw = b.saw(seq, 0, 0.6f);
         KSModul* filter = b.add(0, kFilter2Pole);
         b.wire(filter, 0, b.constant(pitchOfHz(1200.0), "Cutoff"));
         b.wire(filter, 1, b.constant(0.4f, "Resonance"));
         b.wire(filter, 2, saw);
-        KSModul* env = b.add(0, kAdsr);
-        b.wire(env, 0, seq, 1);
-        b.wire(env, 1, b.constant(timeUnits(2), "A"));
-        b.wire(env, 2, b.constant(timeUnits(120), "D"));
-        b.wire(env, 3, b.constant(0.5f, "S"));
-        b.wire(env, 4, b.constant(timeUnits(40), "R"));
-        KSModul* vca = b.add(0, kMultiplyAudio2);
-        b.wire(vca, 0, filter, kLowPass);
-        b.wire(vca, 1, env);
-        b.output(vca, -6.0f);
+        KSModul* env = b.adsr(seq, 2, 120, 0.5f, 40, nullptr, 1);
+        b.output(b.amplify(filter, env), -6.0f);
     });
 }
 
 void buildDelayDemo(KEnsemble& ens) {
     build(ens, 6, "Echo", [](TBuilder& b) {
         KSModul* pitch = b.notePitch();
-        KSModul* saw = b.add(0, kSawtooth);
-        b.wire(saw, 0, pitch);
-        b.wire(saw, 1, b.constant(0.5f, "Osc level"));
+        KSModul* saw = b.saw(pitch, 0, 0.5f);
         KSModul* filter = b.add(0, kFilter2PoleFm);
         b.wire(filter, 0, b.constant(pitchOfHz(400.0), "Cutoff"));
         b.wire(filter, 1, b.adsr(b.gate(3000.0f), 1, 120, 0.0f, 120, "Filter env"));
@@ -269,9 +263,8 @@ void buildDelayDemo(KEnsemble& ens) {
 
 void buildBenchWorkload(KEnsemble& ens) {
     build(ens, 16, "Benchmark", [](TBuilder& b) {
-        KSModul* saw = b.add(0, kSawtooth);
-        b.wire(saw, 0, b.notePitch());
-        b.wire(saw, 1, b.constant(1.0f, "Osc level"));
+        KSModul* pitch = b.notePitch();
+        KSModul* saw = b.saw(pitch, 0, 1.0f);
         KSModul* fenv = b.adsr(b.gate(TDemoValues::kBenchSweepHz), 5, 200, 0.3f, 200, "Filter env");
         KSModul* filter = b.add(0, kFilter2PoleFm);
         b.wire(filter, 0, b.constant(pitchOfHz(TDemoValues::kBenchBaseHz), "Cutoff"));
@@ -279,10 +272,7 @@ void buildBenchWorkload(KEnsemble& ens) {
         b.wire(filter, 2, b.constant(TDemoValues::kBenchResonance, "Resonance"));
         b.wire(filter, 3, saw);
         KSModul* aenv = b.adsr(b.gate(TDemoValues::kBenchVoiceGain), 5, 100, 0.7f, 200, "Amp env");
-        KSModul* vca = b.add(0, kMultiplyAudio2);
-        b.wire(vca, 0, filter, kLowPass);
-        b.wire(vca, 1, aenv);
-        b.output(vca, 0.0f);
+        b.output(b.amplify(filter, aenv), 0.0f);
     });
 }
 
