@@ -116,7 +116,8 @@ void TAudioFileMap::read(TInOut& in) {
     setting2 = in.readInt32();
     TFileName name;
     if (version > 190) name.readFrom(in);
-    if (entries < 0 || entries > kMaxEntries) raiseCorrupt(name.fullPath());
+    if (entries < 0 || entries > kMaxEntries)
+        raiseCorrupt(name.fullPath().isEmpty() ? TStr("Sample map") : name.fullPath());
     try {
         for (int32_t i = 0; i < entries; ++i)
             m_entries.append(readEntry(in, version));

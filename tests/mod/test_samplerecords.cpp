@@ -189,14 +189,14 @@ TEST(SampleRecords, CorruptMapRecordIsRefusedAndTheDocumentKept) {
         const char* what;
         size_t offset; // of the int32 changed, from the map record
         int32_t value;
-        const char* message; // nullptr: any message under the heading
+        const char* message;
     };
     const Case cases[] = {
         {"newer map version", 4, 201,
          "File Version is more recent than Program Version.\nSorry - can't read Data"},
         {"entry missing", 8, 1, "Not a valid Quarvel Demo file."},
-        {"too many entries", 8, 129, nullptr},
-        {"negative count", 8, -1, nullptr},
+        {"too many entries", 8, 129, "Sample map is corrupt."},
+        {"negative count", 8, -1, "Sample map is corrupt."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,10 +210,7 @@ TEST(SampleRecords, CorruptMapRecordIsRefusedAndTheDocumentKept) {
         const std::string text = raisedText([&] {
             loadEnsemble(doc, in, KStructSource{"bad.ens", false});
         });
-        if (c.message)
-            EXPECT_EQ(text, heading + c.message);
-        else
-            EXPECT_EQ(text.rfind(heading, 0), 0u) << text;
+        EXPECT_EQ(text, heading + c.message);
         EXPECT_EQ(ensembleBytes(doc), before);
     }
 }
