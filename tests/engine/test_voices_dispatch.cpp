@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakebindings.h"
 #include "base/message.h"
 #include "engine/dispatch.h"
 #include "engine/modrun.h"
@@ -66,19 +67,6 @@ const KSourceRoutines kLogRoutines[] = {
     {7, 7, noteOnFn, noteOffFn, atFn, ctlFn, bendFn, chanFn, progFn},
 };
 
-// Bindings and selection kept beside the modules, as the panel layer would.
-class FakeBindings : public IControlBindings {
-  public:
-    KMidiBinding binding(const KSModul& m) const override {
-        auto it = bindings.find(&m);
-        return it == bindings.end() ? KMidiBinding{} : it->second;
-    }
-    void setBinding(KSModul& m, const KMidiBinding& b) override { bindings[&m] = b; }
-    bool isSelected(const KSModul& m) const override { return selected.count(&m) != 0; }
-
-    std::map<const KSModul*, KMidiBinding> bindings;
-    std::map<const KSModul*, bool> selected;
-};
 
 class Dispatch : public ::testing::Test {
   protected:

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../engine/fakebindings.h"
 #include "base/tstr.h"
 #include "engine/dispatch.h"
 #include "engine/enginelock.h"
@@ -248,18 +249,6 @@ TEST_F(Port, SendingFormatsAndRoutesShortMessages) {
 }
 
 // MIDI learn through the port, on an instrument with a selected fader.
-class FakeBindings : public IControlBindings {
-  public:
-    KMidiBinding binding(const KSModul& m) const override {
-        auto it = bindings.find(&m);
-        return it == bindings.end() ? KMidiBinding{} : it->second;
-    }
-    void setBinding(KSModul& m, const KMidiBinding& b) override { bindings[&m] = b; }
-    bool isSelected(const KSModul& m) const override { return selected.count(&m) != 0; }
-    std::map<const KSModul*, KMidiBinding> bindings;
-    std::map<const KSModul*, bool> selected;
-};
-
 class Learn : public Port {
   protected:
     void SetUp() override {

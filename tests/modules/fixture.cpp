@@ -70,25 +70,38 @@ int32_t ModuleRig::outputNumber(const KSModul* m, const char* label) {
 void ModuleRig::feed(KSModul* m, const char* input, const float* source) {
     const int32_t n = inputNumber(m, input);
     ASSERT_GE(n, 0);
-    ASSERT_NE(m->run, nullptr) << "module not computed";
-    ASSERT_TRUE(m->in(n)->isAudio());
-    for (int32_t v = 0; v < m->run->voiceCount; ++v)
-        m->run->inputPtr(v, m->in(n)->index) = const_cast<float*>(source);
+    feedPort(m, n, source);
 }
 
 void ModuleRig::send(KSModul* m, const char* input, float value, int32_t voice) {
     const int32_t n = inputNumber(m, input);
     ASSERT_GE(n, 0);
+    deliver(m, n, value, voice);
+}
+
+void ModuleRig::feedPort(KSModul* m, int32_t port, const float* source) {
     ASSERT_NE(m->run, nullptr) << "module not computed";
-    ASSERT_TRUE(m->in(n)->isEvent());
-    const TEventRoutine routine = eventRoutine(m->in(n)->index);
-    ASSERT_NE(routine, nullptr) << "no routine " << m->in(n)->index << " on " << input;
+    ASSERT_TRUE(m->in(port)->isAudio());
+    for (int32_t v = 0; v < m->run->voiceCount; ++v)
+        m->run->inputPtr(v, m->in(port)->index) = const_cast<float*>(source);
+}
+
+void ModuleRig::deliver(KSModul* m, int32_t port, float value, int32_t voice) {
+    ASSERT_NE(m->run, nullptr) << "module not computed";
+    ASSERT_TRUE(m->in(port)->isEvent());
+    const TEventRoutine routine = eventRoutine(m->in(port)->index);
+    ASSERT_NE(routine, nullptr) << "no routine " << m->in(port)->index << " on "
+                                << m->in(port)->label;
     if (voice >= 0) {
         routine(m->run, voice, value);
         return;
     }
     for (int32_t v = 0; v < m->run->voiceCount; ++v)
         routine(m->run, v, value);
+}
+
+float ModuleRig::word(const KSModul* m, int32_t w, int32_t voice) {
+    return m->run->out(voice, w);
 }
 
 float ModuleRig::out(const KSModul* m, const char* output, int32_t voice) {

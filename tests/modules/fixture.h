@@ -54,6 +54,12 @@ class ModuleRig : public ::testing::Test {
     // Current value of an output in one voice.
     static float out(const KSModul* m, const char* output, int32_t voice = 0);
 
+    // The same by port number (labels may be empty or repeated within a type).
+    static void feedPort(KSModul* m, int32_t port, const float* source);
+    static void deliver(KSModul* m, int32_t port, float value, int32_t voice = -1);
+    // State word `w` of one voice.
+    static float word(const KSModul* m, int32_t w, int32_t voice = 0);
+
     // Computes `samples` samples of every computed module.
     void run(int32_t samples) { engine.computeBuffer(samples); }
 

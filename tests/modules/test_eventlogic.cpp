@@ -15,28 +15,6 @@ namespace {
 
 class EventLogic : public ModuleRig {
   protected:
-    // Delivers an event to input port `port` in one voice, or in every voice (-1).
-    static void deliver(KSModul* m, int32_t port, float x, int32_t voice = -1) {
-        ASSERT_TRUE(m->in(port)->isEvent());
-        const TEventRoutine r = eventRoutine(m->in(port)->index);
-        ASSERT_NE(r, nullptr) << "routine " << m->in(port)->index;
-        if (voice >= 0) {
-            r(m->run, voice, x);
-            return;
-        }
-        for (int32_t v = 0; v < m->run->voiceCount; ++v)
-            r(m->run, v, x);
-    }
-    // Points audio input port `port` of every voice at `source`.
-    static void feedPort(KSModul* m, int32_t port, const float* source) {
-        ASSERT_TRUE(m->in(port)->isAudio());
-        for (int32_t v = 0; v < m->run->voiceCount; ++v)
-            m->run->inputPtr(v, m->in(port)->index) = const_cast<float*>(source);
-    }
-    static float word(const KSModul* m, int32_t w, int32_t voice = 0) {
-        return m->run->out(voice, w);
-    }
-
     TEventLog log;
 };
 

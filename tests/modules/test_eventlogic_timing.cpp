@@ -15,20 +15,6 @@ namespace {
 
 class EventTiming : public ModuleRig {
   protected:
-    static void deliver(KSModul* m, int32_t port, float x) {
-        const TEventRoutine r = eventRoutine(m->in(port)->index);
-        ASSERT_NE(r, nullptr);
-        for (int32_t v = 0; v < m->run->voiceCount; ++v)
-            r(m->run, v, x);
-    }
-    static void feedPort(KSModul* m, int32_t port, const float* source) {
-        ASSERT_TRUE(m->in(port)->isAudio());
-        for (int32_t v = 0; v < m->run->voiceCount; ++v)
-            m->run->inputPtr(v, m->in(port)->index) = const_cast<float*>(source);
-    }
-    static float word(const KSModul* m, int32_t w, int32_t voice = 0) {
-        return m->run->out(voice, w);
-    }
     // Runs sample by sample until the tap has received `count` events; the number of
     // samples run, or -1 after `limit`.
     int32_t samplesUntil(int32_t tap, size_t count, int32_t limit) {

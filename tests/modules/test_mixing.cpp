@@ -27,9 +27,6 @@ class Mixing : public ModuleRig {
         for (int32_t v = 0; v < m->run->voiceCount; ++v)
             m->run->inputPtr(v, pointer) = const_cast<float*>(source);
     }
-    static float word(const KSModul* m, int32_t w, int32_t voice = 0) {
-        return m->run->out(voice, w);
-    }
 };
 
 struct ArithmeticCase {
