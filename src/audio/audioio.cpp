@@ -41,6 +41,12 @@ float TAudioInOut::factor() const {
 }
 
 void TAudioInOut::start() {
+    // The level accumulators are process-wide and reading them takes their peaks:
+    // a port starts from none, whatever an earlier port left behind.
+    for (int32_t c = 0; c < 2; ++c) {
+        inputPeak(c);
+        outputPeak(c);
+    }
     openHook();
     m_running = true;
     m_measuringAtStart = measuringFlag();

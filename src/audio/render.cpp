@@ -81,12 +81,6 @@ TOfflineRenderer::TOfflineRenderer(float factor) {
 
 TOfflineRenderer::~TOfflineRenderer() {
     m_port->stop();
-    // The level meters are process-wide and reading them takes their peaks: leave
-    // none behind for the next port.
-    m_port->levelOutLeft();
-    m_port->levelOutRight();
-    m_port->levelInLeft();
-    m_port->levelInRight();
     setEngineFileSettings(nullptr);
     gFileSettings.reset();
     // The document leaves the engine and unregisters from the MIDI port first.
