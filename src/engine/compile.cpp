@@ -11,7 +11,7 @@
 #include "mod/instr.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
-#include "modules/eventlogic.h"
+#include "engine/initialvalues.h"
 #include "modules/routines.h"
 
 namespace {

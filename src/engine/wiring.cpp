@@ -5,7 +5,7 @@
 #include "mod/modtype.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
-#include "modules/eventlogic.h"
+#include "engine/initialvalues.h"
 #include "modules/routines.h"
 
 namespace {

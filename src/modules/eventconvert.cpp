@@ -10,7 +10,7 @@
 #include "engine/engineconsts.h"
 #include "engine/lists.h"
 #include "engine/modrun.h"
-#include "modules/eventlogic.h"
+#include "engine/initialvalues.h"
 #include "modules/floatbits.h"
 #include "modules/maths.h"
 #include "modules/routines.h"

@@ -7,7 +7,7 @@
 // event output's number is the state word that holds its value.
 //
 // Thread: whichever delivers the event, always with the engine lock held.
-#include "modules/eventlogic.h"
+#include "engine/initialvalues.h"
 
 #include <cmath>
 #include <iterator>
@@ -16,8 +16,6 @@
 #include "modules/floatbits.h"
 #include "modules/maths.h"
 #include "modules/routines.h"
-
-int32_t gInitialValuesDepth = 0;
 
 namespace {
 

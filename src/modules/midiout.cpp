@@ -24,7 +24,7 @@
 #include "mod/ensemble.h"
 #include "mod/instr.h"
 #include "mod/smodul.h"
-#include "modules/eventlogic.h"
+#include "engine/initialvalues.h"
 #include "modules/routines.h"
 
 namespace {

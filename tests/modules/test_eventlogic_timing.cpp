@@ -7,7 +7,7 @@
 
 #include "engine/engineconsts.h"
 #include "fixture.h"
-#include "modules/eventlogic.h"
+#include "engine/initialvalues.h"
 #include "modules/routines.h"
 #include "test_eventlogic_tap.h"
 

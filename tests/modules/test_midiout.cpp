@@ -7,7 +7,7 @@
 #include "fixture.h"
 #include "midi/midiio.h"
 #include "mod/instr.h"
-#include "modules/eventlogic.h"
+#include "engine/initialvalues.h"
 #include "modules/routines.h"
 
 namespace {

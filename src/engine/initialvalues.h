@@ -1,4 +1,4 @@
-// What the event modules need to know about the engine's initial-value phase.
+// The engine's initial-value phase, as event routines see it.
 //
 // While the engine resets modules or distributes initial values (0.0 to every event
 // input after a compile, a detach or a voice reset), some event routines must drop

@@ -1,0 +1,3 @@
+#include "engine/initialvalues.h"
+
+int32_t gInitialValuesDepth = 0;
