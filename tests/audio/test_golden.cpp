@@ -276,9 +276,10 @@ TEST(GoldenRender, SequencePlaysItsStepsOnTheTempoClock) {
 
 // --- Stored levels of the demos --------------------------------------------------
 
+// ctest names the source tree; __FILE__ may be relative when a compiler cache rewrites paths.
 std::string goldenPath() {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/')) + "/golden/renders.txt";
+    const char* root = std::getenv("QUARVEL_SOURCE_DIR");
+    return std::string(root ? root : ".") + "/tests/audio/golden/renders.txt";
 }
 
 std::map<std::string, double> readGolden() {
