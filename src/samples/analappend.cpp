@@ -1,4 +1,10 @@
 // Appending the analysis to a sound file without touching the rest of it.
+//
+// The chunks already in the file are never written again from what was read of them:
+// a reader keeps only the fields it uses ("fmt " of 18 or 40 bytes, "smpl" chunks with
+// more than their loops), so writing them back would change their bytes or their size
+// and shift everything behind them. The file is copied as it is up to the end of its
+// last chunk, and only the container's size field and the new chunk are written.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -8,6 +14,22 @@
 #include "samples/audiofile.h"
 #include "samples/audiomsg.h"
 #include "samples/chunk.h"
+
+namespace {
+
+// Copies bytes [0, end) of from to to.
+void copyHead(IFile& from, IFile& to, int64_t end) {
+    from.seek(0);
+    std::vector<uint8_t> block(65536);
+    for (int64_t done = 0; done < end;) {
+        const size_t want = size_t(std::min<int64_t>(int64_t(block.size()), end - done));
+        if (from.read(block.data(), want) != want) raiseError(msgAudioNoSpace);
+        to.write(block.data(), want);
+        done += int64_t(want);
+    }
+}
+
+} // namespace
 
 bool appendAnalysisToFile(const TStr& path, const TAudioBuf& table) {
     TFile original;
@@ -21,25 +43,29 @@ bool appendAnalysisToFile(const TStr& path, const TAudioBuf& table) {
         top->removeSubChunk(old);
         delete old;
     }
-    // Everything up to the end of the tree stays as it is: copy it, then write the
-    // headers over the copy, which now ends with the new chunk.
-    const int64_t keep = 8 + int64_t(chunkTotalSize(*top));
+    // The end of the last chunk kept; its pad byte, when it needs one, is not
+    // always in the file (some writers leave the last one out).
+    const TFileChunk* last = top->subChunks().last();
+    const uint64_t lastTotal = last ? chunkTotalSize(*last) : 0;
+    const int64_t keep = last ? int64_t(chunkOffset(*last) + lastTotal) : 8 + top->fixedSize();
+
     TSafeFile copy;
     copy.createWrite(path);
-    original.seek(0);
-    std::vector<uint8_t> block(65536);
-    for (int64_t done = 0; done < keep;) {
-        const size_t want = size_t(std::min<int64_t>(int64_t(block.size()), keep - done));
-        if (original.read(block.data(), want) != want) raiseAudioError(msgAudioCorrupt, path);
-        copy.write(block.data(), want);
-        done += int64_t(want);
-    }
-    top->addSubChunk(new TAnalysisChunk(table));
     TChunkStream out(copy, path);
+    out.io().setByteOrder(top->byteOrder());
     try {
-        writeChunkTree(*top, out);
+        copyHead(original, copy, keep);
+        if (lastTotal & 1) out.writeU8(0);
+        TAnalysisChunk chunk(table);
+        writeChunk(chunk, out);
+        const int64_t end = out.position();
+        if (end - 8 > int64_t(0xFFFFFFFFu)) raiseError(msgAudioNoSpace);
+        out.seek(4);
+        out.writeU32(uint32_t(end - 8));
         copy.commit();
     } catch (const TError&) {
+        // The reader checked that every chunk lies within the file: what fails here
+        // is the writing.
         raiseAudioError(msgAudioNoSpace, path);
     }
     return true;
