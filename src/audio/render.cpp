@@ -168,13 +168,9 @@ TStereoWavSink::TStereoWavSink(const TStr& path)
 TStereoWavSink::~TStereoWavSink() = default;
 
 void TStereoWavSink::append(const int16_t* frames, int32_t count) {
-    constexpr float kStep = 1.0f / 32767.0f; // the file's 16-bit scale
     while (count > 0) {
         const int32_t n = std::min<int32_t>(count, TAudioFile::kBlockFrames);
-        for (int32_t i = 0; i < n; ++i) {
-            m_file->setBlockValue(i, 0, frames[2 * i] * kStep);
-            m_file->setBlockValue(i, 1, frames[2 * i + 1] * kStep);
-        }
+        m_file->setBlockFrames16(frames, n);
         m_file->writeBlock(n);
         frames += 2 * n;
         count -= n;

@@ -1,5 +1,7 @@
 #include "samples/audiofile.h"
 
+#include <cstring>
+
 #include "base/filename.h"
 #include "samples/audiomsg.h"
 #include "samples/chunkedfile.h"
@@ -37,6 +39,12 @@ TAudioFile* TAudioFile::createWrite(const TStr& path, int type, int channels, in
 void TAudioFile::prepareBlock() {
     m_block.setFormat(channels(), rate(), bits(), false, true);
     m_block.allocate(kBlockFrames);
+}
+
+void TAudioFile::setBlockFrames16(const int16_t* frames, int32_t count) {
+    if (bits() != 16 || count <= 0) return;
+    if (count > kBlockFrames) count = kBlockFrames;
+    std::memcpy(m_block.data(), frames, sizeof(int16_t) * size_t(count) * size_t(channels()));
 }
 
 int32_t TAudioFile::readBlock(int32_t start) {

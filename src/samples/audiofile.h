@@ -58,6 +58,10 @@ class TAudioFile : public TAudioBuf {
     int32_t readBlock(int32_t start = -1);
     float blockValue(int frame, int channel) const { return m_block.value(frame, channel); }
     void setBlockValue(int frame, int channel, float v) { m_block.setValue(frame, channel, v); }
+    // Fills the first `count` frames (at most kBlockFrames) of a 16-bit file's block
+    // with interleaved 16-bit values exactly as given, -32768 included (the float path
+    // stops at -32767).
+    void setBlockFrames16(const int16_t* frames, int32_t count);
     // Appends `count` frames (at most kBlockFrames) of the block buffer to the data.
     // Any failure raises "Not enough space to write file\n$1.".
     void writeBlock(int32_t count);
