@@ -52,7 +52,7 @@ constexpr TStepInfo kSteps[kUndoNone] = {
     {"Change Control(s)", false},
 };
 
-// The preferences offer 1..100; a larger stored value is held to that.
+// The preferences offer 1..100; a larger value is held to that. 0 records nothing.
 constexpr int32_t kUndoMaxLimit = 100;
 
 IUndoHost* g_host = nullptr;
@@ -237,7 +237,8 @@ void KUndoList::arm(int32_t kind, const void* object, int32_t value) {
 
 void KUndoList::commit() {
     if (m_doc.restoring || m_committed) return;
-    if (m_pendingKind != kUndoNone) recordStep(m_pendingKind);
+    // Kind 32 (nothing armed) records no entry but still marks the document changed.
+    recordStep(m_pendingKind);
     m_committed = true;
 }
 
@@ -309,7 +310,7 @@ void KUndoList::setUndoEnabled(bool enabled) {
 }
 
 void KUndoList::setUndoMax(int32_t count) {
-    count = std::clamp(count, int32_t(1), kUndoMaxLimit);
+    count = std::clamp(count, int32_t(0), kUndoMaxLimit); // 0: nothing is recorded
     if (count == m_doc.undoMax) return;
     // Empty the list under the old size, so that the ring ends up empty
     // (newest == oldest marker); then bring the ring into the new range and remove

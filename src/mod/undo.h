@@ -170,7 +170,9 @@ class KUndoList {
     void recordNow(int32_t kind, const void* object = nullptr, int32_t value = 0);
     // Sets the pending step and clears its committed flag; records nothing.
     void arm(int32_t kind, const void* object = nullptr, int32_t value = 0);
-    // Records the pending step once (the first commit after an arm).
+    // Records the pending step once (the first commit after an arm). With nothing
+    // armed it records no entry but, like every announced step, marks the document
+    // changed.
     void commit();
     // Kind 32, no object, value 0, not committed.
     void resetPending();
@@ -193,7 +195,7 @@ class KUndoList {
 
     // A value equal to the present one does nothing; otherwise the value is stored in
     // the document, the list emptied and the menu texts renewed. The undo maximum is
-    // clamped to 1..100.
+    // clamped to 0..100; 0 records nothing (and writes no snapshot).
     void setUndoEnabled(bool enabled);
     void setUndoMax(int32_t count);
     // Sets the saved flag; unless restoring, empties the list (after new, open, save).

@@ -293,6 +293,28 @@ TEST_F(Undo, ArmedStepIsRecordedOnceAtItsFirstCommit) {
     EXPECT_EQ(bytes(), before);
 }
 
+TEST_F(Undo, ACommitWithNothingArmedOnlyMarksTheDocumentChanged) {
+    doc->setSaved(true);
+    list().commit();
+    EXPECT_FALSE(doc->saved());
+    EXPECT_TRUE(list().entries().isEmpty());
+    EXPECT_TRUE(list().pendingCommitted());
+}
+
+TEST_F(Undo, AZeroMaximumRecordsNothing) {
+    insertStep();
+    list().setUndoMax(0);
+    EXPECT_EQ(doc->undoMax, 0);
+    doc->setSaved(true);
+    insertStep();
+    list().arm(kUndoProperties, doc->top());
+    list().commit();
+    EXPECT_TRUE(list().entries().isEmpty());
+    EXPECT_FALSE(doc->saved());
+    for (int n = 0; n < 20; ++n)
+        EXPECT_FALSE(exists(KUndoRing::snapshotPath(n))) << n;
+}
+
 TEST_F(Undo, CoalescedStepsCountOnceUntilReset) {
     KSModul* a = doc->top()->child(0);
     KSModul* b = doc->top()->child(1);
