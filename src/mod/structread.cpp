@@ -274,7 +274,8 @@ void KStructReader::readChildren(KSModul& container, int32_t count, bool newTerm
     for (const PendingWire& w : wires) {
         if (w.child < 0 || w.child >= count) invalid();
         KSModul* from = container.child(base + w.child);
-        if (w.port < 0 || w.port >= from->outCount()) invalid();
+        if (w.port < 0 || w.port >= storedOutCount(*from)) invalid();
+        if (w.port >= from->outCount()) continue; // from an output the type lacks
         KOutPort& source = *from->out(w.port);
         KInPort& input = *w.input;
         if (source.owner == input.owner || (source.isAudio() && input.isEvent()) ||
@@ -282,6 +283,11 @@ void KStructReader::readChildren(KSModul& container, int32_t count, bool newTerm
             invalid();
         if (!input.addLoadedWire(source, base + w.child, w.port)) invalid();
     }
+}
+
+int32_t KStructReader::storedOutCount(const KSModul& node) const {
+    const auto it = m_droppedOutputs.find(&node);
+    return it == m_droppedOutputs.end() ? node.outCount() : it->second;
 }
 
 // Every container port is stood for by exactly one terminal child, and back.
@@ -306,10 +312,33 @@ int32_t KStructReader::readNode(KSModul& node, std::vector<PendingWire>* wires) 
     int32_t inCount, outCount, children;
     readNodeRecord(node, inCount, outCount, children);
     const int32_t v = node.fileVersion;
-    for (int32_t i = 0; i < inCount; ++i)
-        readInPort(node, *node.addInPort(), v, wires);
-    for (int32_t i = 0; i < outCount; ++i)
-        readOutPort(node, v);
+    // A stored node may have more ports than its type (a file from another version):
+    // the shared ones are bound, the rest are read past with their wires, since their
+    // kinds and engine indices match nothing the type has. Audio In and Audio Out keep
+    // every stored port: the merge after the read repairs them.
+    int32_t keptIn = inCount, keptOut = outCount;
+    const KModType* rec = findModType(node.group, node.type);
+    if (rec && !node.isContainer() && !node.isAudioIn() && !node.isAudioOut()) {
+        keptIn = std::min(inCount, rec->inputs->count);
+        keptOut = std::min(outCount, rec->outputs->count);
+    }
+    for (int32_t i = 0; i < inCount; ++i) {
+        if (i < keptIn) {
+            readInPort(node, *node.addInPort(), v, wires);
+        } else {
+            KInPort dropped(&node);
+            readInPort(node, dropped, v, nullptr);
+        }
+    }
+    for (int32_t i = 0; i < outCount; ++i) {
+        if (i < keptOut) {
+            readOutPort(node, *node.addOutPort(), v);
+        } else {
+            KOutPort dropped(&node);
+            readOutPort(node, dropped, v);
+        }
+    }
+    if (keptOut < outCount) m_droppedOutputs[&node] = outCount;
     bindNode(node);
     return children;
 }
@@ -368,11 +397,7 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     node.mono = m_in.readInt32() != 0 || forceMono;
     if (v < 100 && node.group == 0 && storedType == 53) node.inputPointers = 1;
 
-    // Port counts beyond the type's slots would carry engine indices nobody checked.
     const bool container = node.isContainer();
-    if (rec && !container && !node.isAudioIn() && !node.isAudioOut() &&
-        (inCount > rec->inputs->count || outCount > rec->outputs->count))
-        invalid();
     if (!container && children != 0) invalid();
 
     if (v >= 96) {
@@ -667,8 +692,7 @@ void KStructReader::readInPort(KSModul& node, KInPort& port, int32_t v,
     expectEnd();
 }
 
-void KStructReader::readOutPort(KSModul& node, int32_t v) {
-    KOutPort& port = *node.addOutPort();
+void KStructReader::readOutPort(KSModul& node, KOutPort& port, int32_t v) {
     expectTag("KOutPort");
     port.kind = m_in.readInt32();
     if (port.kind < 0 || port.kind > 3) invalid();

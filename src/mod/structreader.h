@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "base/message.h"
@@ -71,7 +72,9 @@ class KStructReader {
     void readSourceData(KSModul& node, int32_t v, int32_t storedType);
     void readInstrumentData(KSModul& node, int32_t v);
     void readInPort(KSModul& node, KInPort& port, int32_t v, std::vector<PendingWire>* wires);
-    void readOutPort(KSModul& node, int32_t v);
+    void readOutPort(KSModul& node, KOutPort& port, int32_t v);
+    // Outputs the file stored for a node, counting those read past (see readNode).
+    int32_t storedOutCount(const KSModul& node) const;
     void bindNode(KSModul& node);
     void readChildren(KSModul& container, int32_t count, bool newTerminalPorts);
     void checkTerminals(const KSModul& container) const;
@@ -83,4 +86,6 @@ class KStructReader {
     int32_t m_depth = 0;
     int32_t m_recordInCount = 0; // input count of the node record being read
     std::vector<PendingVoices> m_voices;
+    // Stored output counts of the nodes whose surplus outputs were read past.
+    std::unordered_map<const KSModul*, int32_t> m_droppedOutputs;
 };

@@ -207,6 +207,55 @@ TEST(StructFile, WiresAreResolvedWithinTheContainer) {
     EXPECT_EQ(loadError(doc, c.bytes()), kNotValid);
 }
 
+TEST(StructFile, SurplusStoredPortsAreReadPastAndTheSharedOnesBound) {
+    // Two Sines stored with one input and one output more than their type: the second's
+    // input 1 is fed by the first's output 0 and by its surplus output, and the first's
+    // surplus input by the second's output 0.
+    const KModType* sine = findModType(0, 140);
+    ASSERT_NE(sine, nullptr);
+    const int32_t ins = sine->inputs->count, outs = sine->outputs->count;
+    const int32_t audio = sine->inputs->slots[1].kind;
+    auto file = [&](int32_t surplusWirePort) {
+        TFileBuilder b;
+        b.preamble();
+        b.ensemble(200, 44100);
+        b.topInstrument(200, 2);
+        for (int k = 0; k < 2; ++k) {
+            b.moduleHead(200, false, 0, 140, ins + 1, outs + 1, kTextsFollow);
+            b.end();
+            for (int p = 0; p < ins; ++p) {
+                std::vector<std::pair<int, int>> wires;
+                if (k == 1 && p == 1) wires = {{0, 0}, {0, surplusWirePort}};
+                b.inPort(200, sine->inputs->slots[p].kind, 7, wires);
+            }
+            b.inPort(200, audio, 9, k == 0 ? std::vector<std::pair<int, int>>{{1, 0}}
+                                           : std::vector<std::pair<int, int>>{});
+            for (int p = 0; p <= outs; ++p)
+                b.outPort(200, p < outs ? sine->outputs->slots[p].kind : audio, 11);
+        }
+        return b.bytes();
+    };
+    KEnsemble doc;
+    load(doc, file(outs));
+    for (int k = 0; k < 2; ++k) {
+        const KSModul* node = doc.top()->child(k);
+        EXPECT_EQ(node->modType, sine);
+        ASSERT_EQ(node->inCount(), ins);
+        ASSERT_EQ(node->outCount(), outs);
+        for (int p = 0; p < ins; ++p)
+            EXPECT_EQ(node->in(p)->index, sine->inputs->slots[p].index) << k << " " << p;
+        for (int p = 0; p < outs; ++p)
+            EXPECT_EQ(node->out(p)->index, sine->outputs->slots[p].index) << k << " " << p;
+    }
+    const KSModul* second = doc.top()->child(1);
+    ASSERT_EQ(second->in(1)->wireCount(), 1);
+    EXPECT_EQ(second->in(1)->wire(0).source, doc.top()->child(0)->out(0));
+    EXPECT_EQ(second->out(0)->feedCount(), 0);
+
+    // A wire from beyond even the stored outputs still makes the file invalid.
+    EXPECT_EQ(loadError(doc, file(outs + 1)), kNotValid);
+}
+
 TEST(StructFile, MacroFileNeedsModuleText) {
     KEnsemble doc;
     TFileBuilder b;
