@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Processor time of quarvel-render on the reference workload divided by that of the
+# hand-written loop of the same patch (bench/hand_loop.cpp), 60 s at 44100 Hz each.
+# The two run alternately, five pairs, so that load from other work on the machine
+# falls on both alike; prints every pair and the median ratio (below 1: the engine
+# is faster). Usage: bench/hand_ratio.sh [BUILD_FOLDER] [PAIRS]
+set -euo pipefail
+if [ "${1:-}" = "--help" ]; then
+  sed -n '2,6p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${1:-${QUARVEL_BUILD:-$here/../build}}"
+pairs="${2:-5}"
+render="$build/tools/quarvel-render"
+loop="$build/bench/hand_loop"
+for program in "$render" "$loop"; do
+  [ -x "$program" ] || { echo "no $program: build it first" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# User plus system seconds of one run of the command.
+cpu_seconds() {
+  local TIMEFORMAT='%3U %3S' t
+  t="$( { time "$@" >/dev/null 2>"$work/err.txt"; } 2>&1 )" || {
+    cat "$work/err.txt" >&2
+    return 1
+  }
+  awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
+}
+
+ratios=()
+for i in $(seq 1 "$pairs"); do
+  engine="$(cpu_seconds "$render" "$here/workload.ens" --midi "$here/workload.mid" --seconds 60 \
+    --factor 1 -o "$work/engine.wav")"
+  hand="$(cpu_seconds "$loop" --seconds 60 -o "$work/hand.wav")"
+  ratio="$(awk -v e="$engine" -v h="$hand" 'BEGIN { printf "%.3f", e / h }')"
+  echo "pair $i: quarvel-render ${engine} s, hand loop ${hand} s, ratio ${ratio}"
+  ratios+=("$ratio")
+done
+median="$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END {
+  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
+echo "median ratio of processor times (quarvel-render / hand loop): ${median}"
