@@ -19,6 +19,7 @@ extern const KRoutineFamily kMidiOutFamily;
 extern const KRoutineFamily kEventTimingFamily;
 extern const KRoutineFamily kSequencerFamily;
 extern const KRoutineFamily kClockFamily;
+extern const KRoutineFamily kSamplePlayerFamily;
 
 namespace {
 
@@ -29,6 +30,7 @@ const KRoutineFamily* const kBuiltInFamilies[] = {
     &kEnvelopeFamily,    &kControlSourceFamily, &kMixingFamily,          &kShaperFamily,
     &kFollowerFamily,    &kDelayFamily,         &kMidiSourceFamily,      &kEventLogicFamily,
     &kEventTimingFamily, &kMidiOutFamily,       &kSequencerFamily,       &kClockFamily,
+    &kSamplePlayerFamily,
 };
 
 void doNothing(KModRun*, int32_t, float) {}

@@ -1,0 +1,55 @@
+#include "modules/playerrun.h"
+
+#include "engine/enginelock.h"
+#include "engine/lists.h"
+#include "mod/nodemap.h"
+#include "mod/smodul.h"
+#include "modules/delays.h"
+#include "modules/routines.h"
+
+void setSampleRun(KModRun& run, TSampleRun* data) {
+    const uint64_t a = reinterpret_cast<uintptr_t>(data);
+    run.state[4 * run.voiceStride].u = static_cast<uint32_t>(a);
+    run.state[5 * run.voiceStride].u = static_cast<uint32_t>(a >> 32);
+}
+
+void deleteSampleRun(KModRun& run) {
+    delete sampleRunOf(run);
+    setSampleRun(run, nullptr);
+}
+
+int32_t keyOf(float value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 127.0f) return 127;
+    return static_cast<int32_t>(value);
+}
+
+const TAudioFileMap* mapOf(const KModRun& run) {
+    const KNodeSampleMap* owned = run.module ? run.module->sampleMap() : nullptr;
+    return owned ? &owned->map : nullptr;
+}
+
+const TAudioFileMapEntry* entryForKey(const KModRun& run, int32_t key) {
+    const TAudioFileMap* map = mapOf(run);
+    return map ? map->entryForKey(key) : nullptr;
+}
+
+int32_t qualityOf(const KModRun& run) {
+    const int32_t q = run.module ? interpolationQuality(*run.module) : 0;
+    return q > 2 ? 2 : q;
+}
+
+bool stereoMapOf(const KModRun& run) {
+    const TAudioFileMap* map = mapOf(run);
+    return map && map->anyStereo();
+}
+
+void samplePlayerMapChanged(KSModul& module) {
+    KModRun* run = module.run;
+    if (!run || !run->routines) return;
+    TEngineLock lock;
+    const TAudioRoutine routine = audioRoutineFor(*run->routines, *run);
+    for (int32_t i = 0; i < gAudioList.count; ++i)
+        if (gAudioList.run[i] == run && routine) gAudioList.routine[i] = routine;
+    if (TSampleRun* data = sampleRunOf(*run)) data->mapChanged(*run);
+}
