@@ -31,7 +31,7 @@ void copyHead(IFile& from, IFile& to, int64_t end) {
 
 } // namespace
 
-bool appendAnalysisToFile(const TStr& path, const TAudioBuf& table) {
+bool appendAnalysisToFile(const TStr& path, const TAudioAnalysis& table) {
     TFile original;
     original.openRead(path);
     TChunkStream in(original, path);

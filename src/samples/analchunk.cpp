@@ -1,20 +1,22 @@
 #include "samples/analchunk.h"
 
-#include "samples/audiobuf.h"
+#include "samples/analysis.h"
 #include "samples/audiomsg.h"
 #include "samples/chunkedfile.h"
 
 TAnalysisChunk::TAnalysisChunk() : TFileChunk("Anal", 24) {}
 
-TAnalysisChunk::TAnalysisChunk(const TAudioBuf& table) : TFileChunk("Anal", 24), m_table(&table) {}
+TAnalysisChunk::TAnalysisChunk(const TAudioAnalysis& table)
+    : TFileChunk("Anal", 24), m_table(&table) {}
 
 TAnalysisChunk::~TAnalysisChunk() = default;
 
 void TAnalysisChunk::readBody(TChunkStream& in) {
     in.need(24);
-    auto table = std::make_unique<TAudioBuf>();
+    auto table = std::make_unique<TAudioAnalysis>();
     msgAudioCorrupt.setParam(1, in.name());
     table->read(in.io(), int64_t(m_fixedSize) - 24, msgAudioCorrupt);
+    if (!table->usable()) return;
     m_read = std::move(table);
     m_table = m_read.get();
 }

@@ -1,17 +1,19 @@
 // "Anal": the sample's analysis table (a serialized TAudioBuf) in its sound file.
+// A table that cannot be looked up (TAudioAnalysis::usable) is dropped on reading: the
+// sample is then analysed again when a player needs it.
 #pragma once
 
 #include <memory>
 
 #include "samples/chunk.h"
 
-class TAudioBuf;
+class TAudioAnalysis;
 
 class TAnalysisChunk : public TFileChunk {
   public:
     TAnalysisChunk();
     // For writing: the table stays the caller's and must outlive the chunk.
-    explicit TAnalysisChunk(const TAudioBuf& table);
+    explicit TAnalysisChunk(const TAudioAnalysis& table);
     ~TAnalysisChunk() override;
 
     void readBody(TChunkStream& in) override;
@@ -20,6 +22,6 @@ class TAnalysisChunk : public TFileChunk {
     void computeFixedSize() override;
 
   private:
-    std::unique_ptr<TAudioBuf> m_read; // the table read from the file, until applied
-    const TAudioBuf* m_table = nullptr;
+    std::unique_ptr<TAudioAnalysis> m_read; // the table read from the file, until applied
+    const TAudioAnalysis* m_table = nullptr;
 };

@@ -10,7 +10,7 @@ TAudioFile::TAudioFile(const TStr& path) : m_path(path) {}
 
 TAudioFile::~TAudioFile() = default;
 
-void TAudioFile::setAnalysis(std::unique_ptr<TAudioBuf> table) {
+void TAudioFile::setAnalysis(std::unique_ptr<TAudioAnalysis> table) {
     m_analysis = std::move(table);
 }
 

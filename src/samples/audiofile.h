@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "samples/audiobuf.h"
+#include "samples/analysis.h"
 
 class IFile;
 
@@ -49,9 +49,9 @@ class TAudioFile : public TAudioBuf {
     TLoopInfo& loop() { return m_loop; }
     const TLoopInfo& loop() const { return m_loop; }
     // The analysis table, or null.
-    const TAudioBuf* analysis() const { return m_analysis.get(); }
-    std::unique_ptr<TAudioBuf> takeAnalysis() { return std::move(m_analysis); }
-    void setAnalysis(std::unique_ptr<TAudioBuf> table);
+    const TAudioAnalysis* analysis() const { return m_analysis.get(); }
+    std::unique_ptr<TAudioAnalysis> takeAnalysis() { return std::move(m_analysis); }
+    void setAnalysis(std::unique_ptr<TAudioAnalysis> table);
 
     // Reads min(kBlockFrames, frames - start) frames from `start` (-1: where the last
     // block ended) into the block buffer; returns the count.
@@ -80,7 +80,7 @@ class TAudioFile : public TAudioBuf {
 
     TStr m_path;
     TLoopInfo m_loop;
-    std::unique_ptr<TAudioBuf> m_analysis;
+    std::unique_ptr<TAudioAnalysis> m_analysis;
     TAudioBuf m_block;
     int32_t m_position = 0; // next frame readBlock(-1) reads
     int32_t m_written = 0;
@@ -92,4 +92,4 @@ class TAudioFile : public TAudioBuf {
 // and renamed over it. Returns false, leaving the file alone, when an "Anal" chunk sits
 // before other chunks (the caller then saves the whole sample instead). Raises the
 // audio-file messages when the file cannot be read or written.
-bool appendAnalysisToFile(const TStr& path, const TAudioBuf& table);
+bool appendAnalysisToFile(const TStr& path, const TAudioAnalysis& table);

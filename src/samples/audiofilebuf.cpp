@@ -21,7 +21,7 @@ EList<TAudioFileBuf>& bufferList() {
     return list;
 }
 
-TAnalyser gAnalyser = nullptr;
+TAnalyser gAnalyser = &TAudioAnalysis::analyse;
 
 // Reads the whole file into a new float buffer; the caller swaps it in on success.
 void readWholeFile(TAudioFile& file, TAudioBuf& into, int& state) {
@@ -82,7 +82,12 @@ void TAudioFileBuf::detach(IAudioFileBufUser* user) {
 }
 
 void TAudioFileBuf::setAnalyser(TAnalyser analyser) {
-    gAnalyser = analyser;
+    gAnalyser = analyser ? analyser : &TAudioAnalysis::analyse;
+}
+
+const TAudioAnalysis* TAudioFileBuf::analysisWanted() {
+    if (!m_analysis) analyse();
+    return m_analysis.get();
 }
 
 void TAudioFileBuf::load() {
@@ -115,8 +120,7 @@ void TAudioFileBuf::load() {
 void TAudioFileBuf::reload() {
     const bool hadAnalysis = m_analysis != nullptr;
     load();
-    if (hadAnalysis && !m_analysis && gAnalyser && m_buffer.hasData())
-        m_analysis = gAnalyser(m_buffer);
+    if (hadAnalysis && !m_analysis && m_buffer.hasData()) m_analysis = gAnalyser(m_buffer);
     // A user may detach (and so destroy this buffer) only from elsewhere; copy the
     // list so that a user changing its own registration does not upset the walk.
     const std::vector<IAudioFileBufUser*> users = m_users;
@@ -124,12 +128,22 @@ void TAudioFileBuf::reload() {
         u->sampleChanged(*this);
 }
 
-void TAudioFileBuf::analyse() {
-    if (!gAnalyser || !m_buffer.hasData()) return;
-    std::unique_ptr<TAudioBuf> table = gAnalyser(m_buffer);
-    if (!table) return;
+bool TAudioFileBuf::computeAnalysis() {
+    if (!m_buffer.hasData()) return false;
+    std::unique_ptr<TAudioAnalysis> table = gAnalyser(m_buffer);
+    if (!table) return false;
     m_analysis = std::move(table);
+    return true;
+}
+
+void TAudioFileBuf::analyse() {
+    if (!computeAnalysis()) return;
     if (m_state != kLoaded || showMessage(msgAnalysedSaveQuestion, kMsgYesNo) != kAnswerYes) return;
+    storeAnalysis();
+}
+
+void TAudioFileBuf::storeAnalysis() {
+    if (!m_analysis) return;
     // Appending keeps whatever other programs wrote into the file; only when an old
     // analysis sits in the middle of it is the whole sample written anew.
     if (!appendAnalysisToFile(m_path, *m_analysis)) save();
@@ -223,7 +237,7 @@ TAudioFileBuf* TAudioFileBuf::readFromEnsemble(TInOut& in, bool analyseIfMissing
             return b;
         }
         b->readEmbedded(in, size);
-        if (!b->m_analysis && analyseIfMissing && gAnalyser) b->m_analysis = gAnalyser(b->m_buffer);
+        if (!b->m_analysis && analyseIfMissing) b->m_analysis = gAnalyser(b->m_buffer);
     } catch (...) {
         if (created) {
             bufferList().remove(b);
@@ -250,11 +264,13 @@ void TAudioFileBuf::readEmbedded(TInOut& in, int32_t size) {
     const int32_t analysisSize = in.readInt32();
     const int64_t left = int64_t(size) - fresh.serializedSize() - 16;
     if (analysisSize < 0 || analysisSize != left) raiseError(msgAudioCorrupt);
-    std::unique_ptr<TAudioBuf> table;
+    std::unique_ptr<TAudioAnalysis> table;
     if (analysisSize > 0) {
-        table = std::make_unique<TAudioBuf>();
+        table = std::make_unique<TAudioAnalysis>();
         table->read(in, int64_t(analysisSize) - 24, msgAudioCorrupt);
         if (table->serializedSize() != analysisSize) raiseError(msgAudioCorrupt);
+        // A table that cannot be looked up is made anew when a player wants one.
+        if (!table->usable()) table.reset();
     }
     const int32_t frames = fresh.frames();
     loop.start = std::clamp(loop.start, 0, frames);

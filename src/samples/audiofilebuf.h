@@ -30,9 +30,9 @@ class IAudioFileBufUser {
     virtual void sampleChanged(TAudioFileBuf& sample) = 0;
 };
 
-// Builds the analysis table of a loaded sample (installed by the analysis code). A
-// null result means nothing could be computed.
-using TAnalyser = std::unique_ptr<TAudioBuf> (*)(const TAudioBuf& sample);
+// Builds the analysis table of a loaded sample; TAudioAnalysis::analyse unless a
+// front end or a test installs another. A null result means nothing could be computed.
+using TAnalyser = std::unique_ptr<TAudioAnalysis> (*)(const TAudioBuf& sample);
 
 extern TParamStr msgLoadingSound;         // "Loading Your Sound.."
 extern TParamStr msgAnalysedSaveQuestion; // "Your sound has been analysed. ..."
@@ -72,8 +72,8 @@ class TAudioFileBuf : public TLink {
     TAudioBuf& buffer() { return m_buffer; }
     TLoopInfo& loop() { return m_loop; }
     const TLoopInfo& loop() const { return m_loop; }
-    const TAudioBuf* analysis() const { return m_analysis.get(); }
-    void setAnalysis(std::unique_ptr<TAudioBuf> table) { m_analysis = std::move(table); }
+    const TAudioAnalysis* analysis() const { return m_analysis.get(); }
+    void setAnalysis(std::unique_ptr<TAudioAnalysis> table) { m_analysis = std::move(table); }
 
     // Loads the file (or, when path does not exist, secondPath): state kLoaded from
     // path, kFromBackup from secondPath. Neither found: state kNotFound, nothing
@@ -87,6 +87,16 @@ class TAudioFileBuf : public TLink {
     // asks whether to save the analysed file; on Yes the analysis is appended to the
     // file (other chunks kept), or the whole sample saved when that cannot be done.
     void analyse();
+    // The two halves of analyse(), for batch analysis: builds the analysis (false when
+    // none could be built), and writes it into the sample's file as analyse() does
+    // after a Yes.
+    bool computeAnalysis();
+    void storeAnalysis();
+    // What a re-synthesising player calls when it takes the sample: the analysis,
+    // built first (with analyse(), so the analysed-file question included) when the
+    // sample has data but none yet. Null when none can be had.
+    const TAudioAnalysis* analysisWanted();
+    // Null restores TAudioAnalysis::analyse.
     static void setAnalyser(TAnalyser analyser);
     // Writes the sample as a 16-bit file: to path (WAV or AIFF by its type), or to
     // another path of the given type.
@@ -125,6 +135,6 @@ class TAudioFileBuf : public TLink {
     int m_state = kNotFound;
     bool m_written = false;
     TLoopInfo m_loop;
-    std::unique_ptr<TAudioBuf> m_analysis;
+    std::unique_ptr<TAudioAnalysis> m_analysis;
     std::vector<IAudioFileBufUser*> m_users;
 };

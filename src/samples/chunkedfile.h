@@ -16,7 +16,7 @@ class TChunkedAudioFile : public TAudioFile {
     void takeFormat(int channels, uint32_t rate, int bits);
     void takeData(uint64_t offset, uint32_t bytes);
     void takeFrameLimit(uint32_t frames) { m_frameLimit = frames; }
-    void takeAnalysis(std::unique_ptr<TAudioBuf> table) { m_analysis = std::move(table); }
+    void takeAnalysis(std::unique_ptr<TAudioAnalysis> table) { m_analysis = std::move(table); }
     int32_t dataFrames() const;
     [[noreturn]] void raise(TParamStr& msg) const;
 

@@ -82,13 +82,11 @@ std::vector<TCase> handMadeFiles() {
     return cases;
 }
 
-std::unique_ptr<TAudioBuf> smallTable(int entries) {
-    auto t = std::make_unique<TAudioBuf>();
-    t->setFormat(1, 110, 32, true, false);
-    t->allocate(entries);
+std::unique_ptr<TAudioAnalysis> smallTable(int entries) {
+    std::vector<int32_t> marks;
     for (int i = 0; i < entries; ++i)
-        t->setValue(i, 0, float(i) / 64.0f);
-    return t;
+        marks.push_back(i * 100);
+    return analysisTable(110, marks);
 }
 
 uint32_t sizeField(const std::vector<uint8_t>& b, size_t at, bool big) {
@@ -111,7 +109,7 @@ TEST(AnalysisAppend, KeepsEveryChunkOfFilesFromElsewhere) {
         const std::vector<int> soxBefore = soxSamples(path, 16);
         ASSERT_FALSE(soxBefore.empty());
 
-        const std::unique_ptr<TAudioBuf> table = smallTable(5);
+        const std::unique_ptr<TAudioAnalysis> table = smallTable(5);
         EXPECT_EQ(raisedText([&] { appendAnalysisToFile(TStr(path.c_str()), *table); }),
                   "(nothing raised)");
 
@@ -133,10 +131,10 @@ TEST(AnalysisAppend, KeepsEveryChunkOfFilesFromElsewhere) {
         ASSERT_NE(f->analysis(), nullptr);
         EXPECT_EQ(f->analysis()->frames(), 5);
         EXPECT_EQ(f->analysis()->rate(), 110);
-        EXPECT_EQ(f->analysis()->value(4, 0), 4.0f / 64.0f);
+        EXPECT_EQ(f->analysis()->entry(4), 400);
 
         // Again: the analysis now last is replaced, nothing else moves.
-        const std::unique_ptr<TAudioBuf> other = smallTable(3);
+        const std::unique_ptr<TAudioAnalysis> other = smallTable(3);
         appendAnalysisToFile(TStr(path.c_str()), *other);
         const std::vector<uint8_t> again = readBytes(path);
         ASSERT_EQ(again.size(), oldEnd + 8 + 24 + 3 * 4);

@@ -42,13 +42,8 @@ std::string makeSox(const TScratchDir& dir, const std::string& name, int channel
 }
 
 // A stand-in for the analysis code: a small table whose values tell it apart.
-std::unique_ptr<TAudioBuf> fakeAnalyser(const TAudioBuf& sample) {
-    auto t = std::make_unique<TAudioBuf>();
-    t->setFormat(1, 80, 32, true, false);
-    t->allocate(3);
-    t->setValue(0, 0, 0.25f);
-    t->setValue(2, 0, float(sample.frames()) / 65536.0f);
-    return t;
+std::unique_ptr<TAudioAnalysis> fakeAnalyser(const TAudioBuf& sample) {
+    return analysisTable(80, {25, 50, sample.frames()});
 }
 
 } // namespace
@@ -147,7 +142,7 @@ TEST(AudioFileBuf, SaveWritesLoopsAndAnalysis) {
     EXPECT_EQ(f->loop().rootKey, 66);
     ASSERT_NE(f->analysis(), nullptr);
     EXPECT_EQ(f->analysis()->frames(), 3);
-    EXPECT_EQ(f->analysis()->value(2, 0), 2000.0f / 65536.0f);
+    EXPECT_EQ(f->analysis()->entry(2), 2000);
     EXPECT_NE(s.buf->analysis(), nullptr) << "the sample keeps its analysis";
 }
 
@@ -172,7 +167,7 @@ TEST(AudioFileBuf, AnalyseAsksBeforeSaving) {
             EXPECT_EQ(readBytes(path), original);
         } else {
             ASSERT_NE(f->analysis(), nullptr);
-            EXPECT_EQ(f->analysis()->value(0, 0), 0.25f);
+            EXPECT_EQ(f->analysis()->entry(0), 25);
             // Appended: everything before it is the file as it was but the RIFF size.
             const std::vector<uint8_t> now = readBytes(path);
             ASSERT_EQ(now.size(), original.size() + 8 + 24 + 3 * 4);
@@ -228,7 +223,7 @@ TEST(AudioFileBuf, EnsembleFormWithAndWithoutBackup) {
     EXPECT_EQ(s.buf->loop().end, 650);
     EXPECT_EQ(s.buf->loop().rootKey, 70);
     ASSERT_NE(s.buf->analysis(), nullptr);
-    EXPECT_EQ(s.buf->analysis()->value(0, 0), 0.25f);
+    EXPECT_EQ(s.buf->analysis()->entry(0), 25);
     // The two references without data share the buffer.
     EXPECT_EQ(TAudioFileBuf::readFromEnsemble(in, false), b);
     EXPECT_EQ(TAudioFileBuf::readFromEnsemble(in, false), b);

@@ -144,17 +144,14 @@ TEST(ChunkTree, InPlaceRewriteKeepsUnknownChunksByteForByte) {
     const std::string path = dir.file("in place.wav");
     writeBytes(path, before);
 
-    TAudioBuf table;
-    table.setFormat(1, 220, 32, true, false);
-    table.allocate(3);
-    table.setValue(1, 0, 0.5f);
+    const std::unique_ptr<TAudioAnalysis> table = analysisTable(220, {0, 3, 6});
     {
         TFile f;
         f.openUpdate(TStr(path.c_str()));
         TChunkStream io(f, TStr(path.c_str()));
         std::unique_ptr<TFileChunk> top(readChunkTree(io));
         EXPECT_EQ(ids(*top), (std::vector<TStr>{"fmt ", "LIST", "data", "zzz1"}));
-        top->addSubChunk(new TAnalysisChunk(table));
+        top->addSubChunk(new TAnalysisChunk(*table));
         writeChunkTree(*top, io);
         f.close();
     }

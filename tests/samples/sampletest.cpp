@@ -1,5 +1,6 @@
 #include "sampletest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -136,4 +137,12 @@ std::string raisedText(const std::function<void()>& action) {
         return currentError().expand().c_str();
     }
     return "(nothing raised)";
+}
+
+std::unique_ptr<TAudioAnalysis> analysisTable(int step, const std::vector<int32_t>& entries) {
+    auto t = std::make_unique<TAudioAnalysis>();
+    t->setFormat(1, step, 32, true, false);
+    t->allocate(int32_t(entries.size()));
+    std::copy(entries.begin(), entries.end(), static_cast<int32_t*>(t->data()));
+    return t;
 }

@@ -55,6 +55,12 @@ std::vector<uint8_t> formFile(const TBytes& chunks);
 TBytes fmtBody(int channels, int rate, int bits);
 
 #include <functional>
+#include <memory>
+
+#include "samples/analysis.h"
+
+// An analysis table of the given step and entries (frame positions).
+std::unique_ptr<TAudioAnalysis> analysisTable(int step, const std::vector<int32_t>& entries);
 
 #include "base/message.h"
 
