@@ -67,9 +67,9 @@ struct Adsr {
 };
 
 struct Voice {
-    float inc, phase;         // saw: phase increment and phase over (-1, 1]
-    float hz, q, fMax;        // filter: base cutoff, damping, stability limit
-    float bp, lp;             // filter states
+    float inc, phase;  // saw: phase increment and phase over (-1, 1]
+    float hz, q, fMax; // filter: base cutoff, damping, stability limit
+    float bp, lp;      // filter states
     Adsr filterEnv, ampEnv;
 };
 

@@ -34,6 +34,7 @@
 #include "modules/displayflag.h"
 #include "modules/maths.h"
 #include "modules/routines.h"
+#include "modules/voicelanes.h"
 
 namespace {
 
@@ -72,11 +73,11 @@ constexpr int32_t upperWord(bool fm) {
 constexpr int32_t kGridColumns = 11;
 constexpr float kDenormalGuard = 1e-12f;
 
-
 // --- Sections ---------------------------------------------------------------------
 
-// State-variable section: high-pass, then band-pass and low-pass integrators.
-inline void svfStep(float x, float f, float q, float& hp, float& bp, float& lp) {
+// State-variable section: high-pass, then band-pass and low-pass integrators. T is
+// float for one voice or a vector of four voices.
+template <typename T> inline void svfStep(T x, T f, T q, T& hp, T& bp, T& lp) {
     hp = x - lp - q * bp;
     bp = bp + f * hp;
     lp = lp + (f * bp + kDenormalGuard);
@@ -84,8 +85,8 @@ inline void svfStep(float x, float f, float q, float& hp, float& bp, float& lp) 
 
 // Notch form: the input is scaled by the damping, so the band-pass has unity gain
 // at the centre frequency. Returns the notch output, taken before the update.
-inline float svfNotchStep(float x, float f, float q, float& hp, float& bp, float& lp) {
-    const float notch = x - bp;
+template <typename T> inline T svfNotchStep(T x, T f, T q, T& hp, T& bp, T& lp) {
+    const T notch = x - bp;
     hp = q * notch - lp;
     bp = bp + f * hp;
     lp = lp + (f * bp + kDenormalGuard);
@@ -183,6 +184,52 @@ template <Shape S, bool Fm> void resonant() {
                 r.out(v, upper + 1) = bp2;
                 r.out(v, upper + 2) = lp2;
             }
+        }
+    }
+}
+
+// --- Resonant forms, four voices per step --------------------------------------------
+
+inline lanes::F4 fmFrequencyLanes(KModRun& r, int32_t v) {
+    using namespace lanes;
+    const F4 f = (loadWord(r, kWordHz, v) + input(r, kInFm, v)) * gConsts.angularPerSample;
+    return maxOf(minOf(f, loadWord(r, kWordFMax, v)), splat(0.0f));
+}
+
+// Four voices of resonant<S, Fm>, the same steps on vectors.
+template <Shape S, bool Fm> void resonantLanes(KModRun& r, int32_t v) {
+    using namespace lanes;
+    constexpr int32_t upper = upperWord(Fm);
+    const F4 x = input(r, kInSignal, v);
+    const F4 f = Fm ? fmFrequencyLanes(r, v) : loadWord(r, kWordF, v);
+    const F4 q = loadWord(r, kWordQ, v);
+    F4 hp;
+    if constexpr (S == Shape::Peak) {
+        F4 bp = loadWord(r, kWordPeakBp, v);
+        F4 lp = loadWord(r, kWordPeakLp, v);
+        svfNotchStep(x, f, q, hp, bp, lp);
+        storeWord(r, kWordPeakBp, v, bp);
+        storeWord(r, kWordPeakLp, v, lp);
+        storeWord(r, upper, v, x + loadWord(r, kWordPeakGain, v) * bp);
+    } else {
+        F4 bp = loadWord(r, kWordBp, v);
+        F4 lp = loadWord(r, kWordLp, v);
+        if constexpr (S == Shape::Notch)
+            storeWord(r, upper, v, svfNotchStep(x, f, q, hp, bp, lp));
+        else
+            svfStep(x, f, q, hp, bp, lp);
+        storeWord(r, kWordHp, v, hp);
+        storeWord(r, kWordBp, v, bp);
+        storeWord(r, kWordLp, v, lp);
+        if constexpr (S == Shape::FourPoleLp || S == Shape::FourPoleHp) {
+            const F4 x2 = S == Shape::FourPoleLp ? lp : hp;
+            F4 hp2;
+            F4 bp2 = loadWord(r, upper + 1, v);
+            F4 lp2 = loadWord(r, upper + 2, v);
+            svfStep(x2, f, q, hp2, bp2, lp2);
+            storeWord(r, upper, v, hp2);
+            storeWord(r, upper + 1, v, bp2);
+            storeWord(r, upper + 2, v, lp2);
         }
     }
 }
@@ -347,6 +394,18 @@ void integratorSet(KModRun* t, int32_t v, float value) {
 constexpr KRoutineBinding filter(int32_t type, TAudioRoutine audio) {
     return {0, type, audio, nullptr, nullptr, nullptr, refreshGraph, nullptr, nullptr, nullptr};
 }
+template <Shape S, bool Fm> constexpr KRoutineBinding resonantFilter(int32_t type) {
+    return {0,
+            type,
+            nullptr,
+            chooseLanes<resonant<S, Fm>, perLanes<resonantLanes<S, Fm>>>,
+            nullptr,
+            nullptr,
+            refreshGraph,
+            nullptr,
+            nullptr,
+            nullptr};
+}
 constexpr KRoutineBinding plain(int32_t type, TAudioRoutine audio) {
     return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
@@ -354,16 +413,16 @@ constexpr KRoutineBinding plain(int32_t type, TAudioRoutine audio) {
 const KRoutineBinding kBindings[] = {
     filter(146, onePoleEvent),
     filter(40, onePoleFm),
-    filter(171, resonant<Shape::TwoPole, false>),
-    filter(42, resonant<Shape::TwoPole, true>),
-    filter(172, resonant<Shape::Notch, false>),
-    filter(47, resonant<Shape::Notch, true>),
-    filter(137, resonant<Shape::FourPoleLp, false>),
-    filter(43, resonant<Shape::FourPoleLp, true>),
-    filter(144, resonant<Shape::FourPoleHp, false>),
-    filter(111, resonant<Shape::FourPoleHp, true>),
-    filter(175, resonant<Shape::Peak, false>),
-    filter(44, resonant<Shape::Peak, true>),
+    resonantFilter<Shape::TwoPole, false>(171),
+    resonantFilter<Shape::TwoPole, true>(42),
+    resonantFilter<Shape::Notch, false>(172),
+    resonantFilter<Shape::Notch, true>(47),
+    resonantFilter<Shape::FourPoleLp, false>(137),
+    resonantFilter<Shape::FourPoleLp, true>(43),
+    resonantFilter<Shape::FourPoleHp, false>(144),
+    resonantFilter<Shape::FourPoleHp, true>(111),
+    resonantFilter<Shape::Peak, false>(175),
+    resonantFilter<Shape::Peak, true>(44),
     filter(176, shelfEvent<true>),
     filter(45, shelfFm<true>),
     filter(177, shelfEvent<false>),

@@ -11,6 +11,7 @@
 #include "modules/floatbits.h"
 #include "modules/maths.h"
 #include "modules/routines.h"
+#include "modules/voicelanes.h"
 
 namespace {
 
@@ -34,6 +35,26 @@ template <int32_t N> void multiplyAudio() {
             p *= r->in(v, k);
         r->out(v, 0) = p;
     }
+}
+
+// --- The same, four voices per step --------------------------------------------------
+
+template <int32_t N> void addLanes(KModRun& r, int32_t v) {
+    lanes::F4 s = lanes::input(r, 0, v);
+    for (int32_t k = 1; k < N; ++k)
+        s += lanes::input(r, k, v);
+    lanes::storeWord(r, 0, v, s);
+}
+
+template <int32_t N> void multiplyLanes(KModRun& r, int32_t v) {
+    lanes::F4 p = lanes::input(r, 0, v);
+    for (int32_t k = 1; k < N; ++k)
+        p *= lanes::input(r, k, v);
+    lanes::storeWord(r, 0, v, p);
+}
+
+void invertLanes(KModRun& r, int32_t v) {
+    lanes::storeWord(r, 0, v, -lanes::input(r, 0, v));
 }
 
 void invertAudio() {
@@ -69,6 +90,14 @@ template <int32_t N> void mixAudio() {
             s += r->out(v, k) * r->in(v, k);
         r->out(v, N) = s;
     }
+}
+
+template <int32_t N> void mixLanes(KModRun& r, int32_t v) {
+    using namespace lanes;
+    F4 s = loadWord(r, 0, v) * input(r, 0, v);
+    for (int32_t k = 1; k < N; ++k)
+        s += loadWord(r, k, v) * input(r, k, v);
+    storeWord(r, N, v, s);
 }
 
 // Level k (1..8) of a mixer, or the level of "Amp" (k = 1): gain word k - 1.
@@ -155,16 +184,39 @@ constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
     return KRoutineBinding{0,       type,    routine, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr, nullptr};
 }
+// One-voice and four-voice forms, chosen at compile.
+template <TAudioRoutine OneVoice, void (*Lanes)(KModRun&, int32_t)>
+constexpr KRoutineBinding voices(int32_t type) {
+    return KRoutineBinding{0,       type,    nullptr, chooseLanes<OneVoice, perLanes<Lanes>>,
+                           nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr};
+}
 
 constexpr KRoutineBinding kBindings[] = {
-    audio(0, addAudio<2>),       audio(1, addAudio<3>),       audio(2, addAudio<4>),
-    audio(4, addAudio<6>),       audio(5, addAudio<8>),       audio(7, invertAudio),
-    audio(9, multiplyAudio<2>),  audio(10, multiplyAudio<3>), audio(11, multiplyAudio<4>),
-    audio(13, multiplyAudio<6>), audio(115, reciprocalAudio), audio(116, divideAudio),
-    audio(87, mixAudio<1>),      audio(41, mixAudio<2>),      audio(48, mixAudio<3>),
-    audio(86, mixAudio<4>),      audio(160, mixAudio<5>),     audio(161, mixAudio<6>),
-    audio(162, mixAudio<8>),     audio(163, stereoAmpAudio),  audio(98, stereoPanAudio),
-    audio(78, crossfadeAudio),   audio(147, unitAudio),       audio(69, voiceCombinerAudio),
+    voices<addAudio<2>, addLanes<2>>(0),
+    voices<addAudio<3>, addLanes<3>>(1),
+    voices<addAudio<4>, addLanes<4>>(2),
+    voices<addAudio<6>, addLanes<6>>(4),
+    voices<addAudio<8>, addLanes<8>>(5),
+    voices<invertAudio, invertLanes>(7),
+    voices<multiplyAudio<2>, multiplyLanes<2>>(9),
+    voices<multiplyAudio<3>, multiplyLanes<3>>(10),
+    voices<multiplyAudio<4>, multiplyLanes<4>>(11),
+    voices<multiplyAudio<6>, multiplyLanes<6>>(13),
+    audio(115, reciprocalAudio),
+    audio(116, divideAudio),
+    voices<mixAudio<1>, mixLanes<1>>(87),
+    voices<mixAudio<2>, mixLanes<2>>(41),
+    voices<mixAudio<3>, mixLanes<3>>(48),
+    voices<mixAudio<4>, mixLanes<4>>(86),
+    voices<mixAudio<5>, mixLanes<5>>(160),
+    voices<mixAudio<6>, mixLanes<6>>(161),
+    voices<mixAudio<8>, mixLanes<8>>(162),
+    audio(163, stereoAmpAudio),
+    audio(98, stereoPanAudio),
+    audio(78, crossfadeAudio),
+    audio(147, unitAudio),
+    audio(69, voiceCombinerAudio),
 };
 
 constexpr KEventBinding kEvents[] = {

@@ -17,6 +17,7 @@
 #include "modules/maths.h"
 #include "modules/oscillators.h"
 #include "modules/routines.h"
+#include "modules/voicelanes.h"
 
 using namespace osc;
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int32_t kWordSign = 3;
 constexpr int32_t kWordArmed = 3;
-
 
 // --- Pitch event routines ("P", the event value is the pitch in semitones) ---------
 
@@ -54,6 +54,18 @@ void sawtoothVoice(KModRun& r, int32_t v) {
     const float inc = r.out(v, kWordPitch);
     x += inc;
     r.out(v, kWordOut) = r.in(v, 0) * sawShape(x, inc);
+}
+
+// Four voices of sawtoothVoice: sawShape with both of its branches as masks.
+void sawtoothLanes(KModRun& r, int32_t v) {
+    using namespace lanes;
+    const F4 inc = loadWord(r, kWordPitch, v);
+    const F4 x = loadWord(r, kWordPhase, v) + inc;
+    const F4 a = input(r, 0, v);
+    const I4 plain = inc * 0.5f < 1.0f - x;
+    const F4 wrapped = (1.0f - x) * (2.0f * safeRecip(inc) - 1.0f);
+    storeWord(r, kWordPhase, v, plain ? x : x - 2.0f);
+    storeWord(r, kWordOut, v, a * (plain ? x : wrapped));
 }
 
 void sawFmVoice(KModRun& r, int32_t v) {
@@ -361,9 +373,12 @@ void impulseSyncVoice(KModRun& r, int32_t v) {
 constexpr KRoutineBinding osc(int32_t type, TAudioRoutine audio) {
     return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
+constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
+    return {0, type, nullptr, choose, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
 
 const KRoutineBinding kBindings[] = {
-    osc(88, perVoice<sawtoothVoice>),
+    osc(88, chooseLanes<perVoice<sawtoothVoice>, perLanes<sawtoothLanes>>),
     osc(15, perVoice<sawFmVoice>),
     osc(16, perVoice<sawSyncVoice>),
     osc(89, perVoice<sawPulseVoice>),

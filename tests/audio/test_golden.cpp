@@ -19,6 +19,7 @@
 #include "base/tstr.h"
 #include "midi/midifile.h"
 #include "mod/mod.h"
+#include "songmidi.h"
 
 namespace {
 
@@ -30,17 +31,8 @@ struct TNote {
     int key, velocity;
 };
 
-// The notes as a Standard MIDI File read back, so the file path is exercised too.
-std::vector<TMidiFileEvent> midiOf(const std::function<void(TMidiFileWriter&)>& add) {
-    TMidiFileWriter w;
-    add(w);
-    const std::vector<uint8_t> bytes = w.bytes(1);
-    TMidiFile f;
-    TStr error;
-    EXPECT_TRUE(f.read(bytes.data(), bytes.size(), error)) << error.c_str();
-    return f.events();
-}
-
+// The notes of a list, besides what a writer makes.
+using ::midiOf;
 std::vector<TMidiFileEvent> midiOf(const std::vector<TNote>& notes) {
     return midiOf([&](TMidiFileWriter& w) {
         const int t = w.addTrack();

@@ -1,0 +1,94 @@
+// Four voices per step: the per-sample routines of the busiest types have a second
+// form that computes voices v .. v+3 together as one 4-wide vector of floats,
+// reading the word-major state (word k of voice v at [k * voiceStride + v]) four
+// words at a time. Which form runs is chosen when the module is compiled (a chooser
+// in the routine table), never inside the per-sample loop.
+//
+// The vectors are the compiler's generic vector types: on x86-64 every operation is
+// one SSE2 instruction; on other processors the compiler uses their vector unit or
+// plain code, so the same source is the portable path.
+//
+// The four-voice forms do per voice exactly the operations of the one-voice forms,
+// in the same order, in single precision, without fused multiply-adds (the module
+// library is built with -ffp-contract=off), so both give the same bits. Conditions
+// become masks: every branch is computed and each lane keeps the result of its own
+// branch. The padding lanes of the last step (voiceStride is a multiple of 4) are
+// computed too; their inputs address the zero source and nobody reads their words.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/lists.h"
+#include "engine/modrun.h"
+
+// Whether compiles choose the four-voice forms (default on where they exist). Tests
+// switch it off to render through the one-voice forms; it takes effect at the next
+// compile. User-interface thread.
+void setVoiceLanesEnabled(bool on);
+bool voiceLanesEnabled();
+
+// The audio routine for a record: the four-voice form when it is enabled and the
+// record has more than one voice, else the one-voice form.
+template <TAudioRoutine OneVoice, TAudioRoutine FourVoices>
+TAudioRoutine chooseLanes(const KModRun& run) {
+    return voiceLanesEnabled() && run.voiceCount > 1 ? FourVoices : OneVoice;
+}
+
+namespace lanes {
+
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16))); // masks: all ones or all zeros
+
+// Words `word` of voices v .. v+3.
+inline float* at(KModRun& r, int32_t word, int32_t v) {
+    return &r.state[word * r.voiceStride + v].f;
+}
+// Four words from memory (any alignment) and back: V is F4 or I4, T float or int32_t.
+template <typename V = F4, typename T> inline V load(const T* p) {
+    V x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+template <typename V, typename T> inline void store(T* p, V x) {
+    std::memcpy(p, &x, sizeof x);
+}
+inline F4 loadWord(KModRun& r, int32_t word, int32_t v) {
+    return load(at(r, word, v));
+}
+inline void storeWord(KModRun& r, int32_t word, int32_t v, F4 x) {
+    store(at(r, word, v), x);
+}
+// Input k of voices v .. v+3, each through its own pointer.
+inline F4 input(const KModRun& r, int32_t k, int32_t v) {
+    float* const* p = &r.inputs[k * r.voiceStride + v];
+    return F4{*p[0], *p[1], *p[2], *p[3]};
+}
+
+inline F4 splat(float x) {
+    return F4{x, x, x, x};
+}
+inline I4 splatInt(int32_t x) {
+    return I4{x, x, x, x};
+}
+// Per lane, the same results as std::min(a, b) and std::max(a, b), NaN included.
+inline F4 minOf(F4 a, F4 b) {
+    return b < a ? b : a;
+}
+inline F4 maxOf(F4 a, F4 b) {
+    return a < b ? b : a;
+}
+// c != 0 ? 1/c : 0, per lane.
+inline F4 safeRecip(F4 c) {
+    return c != 0.0f ? 1.0f / c : splat(0.0f);
+}
+
+} // namespace lanes
+
+// The loop of the four-voice forms: Step(run, v) for v = 0, 4, 8 ... below the
+// voice count.
+template <void (*Step)(KModRun&, int32_t)> void perLanes() {
+    KModRun& r = *currentRun();
+    for (int32_t v = 0; v < r.voiceCount; v += kVoiceLanes)
+        Step(r, v);
+}

@@ -1,0 +1,127 @@
+// The four-voice forms of the routines give the same bits as the one-voice forms:
+// the demo ensembles and the reference workload rendered both ways, compared after
+// every frame on the output and on every state word (outputs, phases, filter and
+// envelope states) of every real voice of each module that has a four-voice form.
+// (The states of other modules can hold memory addresses, which differ between two
+// renders; what they compute reaches the output.)
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "audio/demos.h"
+#include "audio/render.h"
+#include "base/tstr.h"
+#include "engine/lists.h"
+#include "midi/midifile.h"
+#include "modules/voicelanes.h"
+#include "songmidi.h"
+
+namespace {
+
+struct TTrace {
+    std::vector<uint64_t> stateHash; // per frame: the compared modules' state words
+    std::vector<int16_t> output;     // left, right per frame
+};
+
+// 64-bit FNV-1a over the state words of voices below the voice count (the padding
+// lanes of the four-voice forms are not part of the result) of the entries marked.
+uint64_t hashStates(const std::vector<bool>& compared) {
+    uint64_t h = 14695981039346656037ull;
+    for (int32_t e = 0; e < gAudioList.count; ++e) {
+        if (!compared[e]) continue;
+        const KModRun& r = *gAudioList.run[e];
+        for (int32_t w = 0; w < r.stateCount; ++w)
+            for (int32_t v = 0; v < r.voiceCount; ++v) {
+                h ^= r.word(v, w).u;
+                h *= 1099511628211ull;
+            }
+    }
+    return h;
+}
+
+// The audio routines the ensemble compiles to in either form.
+std::vector<TAudioRoutine> routinesOf(void (*build)(KEnsemble&), bool fourVoices) {
+    setVoiceLanesEnabled(fourVoices);
+    std::vector<TAudioRoutine> routines;
+    {
+        TOfflineRenderer r;
+        build(r.ensemble());
+        for (int32_t e = 0; e < gAudioList.count; ++e)
+            routines.push_back(gAudioList.routine[e]);
+    }
+    setVoiceLanesEnabled(true);
+    return routines;
+}
+
+TTrace trace(void (*build)(KEnsemble&), const std::vector<TMidiFileEvent>& events, int32_t frames,
+             bool fourVoices, const std::vector<bool>& compared) {
+    setVoiceLanesEnabled(fourVoices);
+    TTrace t;
+    {
+        TOfflineRenderer r;
+        build(r.ensemble());
+        r.setMidi(events);
+        r.start();
+        int16_t frame[2];
+        for (int32_t i = 0; i < frames; ++i) {
+            EXPECT_EQ(r.render(frame, 1), 1);
+            t.stateHash.push_back(hashStates(compared));
+            t.output.push_back(frame[0]);
+            t.output.push_back(frame[1]);
+        }
+    }
+    setVoiceLanesEnabled(true);
+    return t;
+}
+
+// Index of the first differing element, or -1.
+template <typename T> int64_t firstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return static_cast<int64_t>(i);
+    return a.size() == b.size() ? -1 : static_cast<int64_t>(std::min(a.size(), b.size()));
+}
+
+TEST(VoiceLanes, DemosAndWorkloadMatchTheOneVoiceFormsBitForBit) {
+    const auto song = midiOf([](TMidiFileWriter& w) { addDemoSong(w); });
+    const auto bench = midiOf([](TMidiFileWriter& w) { addBenchNotes(w, 2); });
+    const struct {
+        const char* name;
+        void (*build)(KEnsemble&);
+        const std::vector<TMidiFileEvent>& events;
+        double seconds;
+        bool hasVoices; // more than one voice: the four-voice forms are used
+    } cases[] = {
+        {"subtractive", buildSubtractiveDemo, song, 9.0, true},
+        {"fmlead", buildFmLeadDemo, song, 9.0, true},
+        {"pad", buildPadDemo, song, 9.0, true},
+        {"echo", buildDelayDemo, song, 9.0, true},
+        {"sequence", buildSequenceDemo, song, 3.0, false},
+        {"workload", buildBenchWorkload, bench, 2.5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TAudioRoutine> four = routinesOf(c.build, true);
+        const std::vector<TAudioRoutine> one = routinesOf(c.build, false);
+        ASSERT_EQ(four.size(), one.size());
+        std::vector<bool> compared(four.size());
+        for (size_t e = 0; e < four.size(); ++e)
+            compared[e] = four[e] != one[e];
+        EXPECT_EQ(four != one, c.hasVoices)
+            << "the four-voice forms are chosen for modules with several voices only";
+        const int32_t frames = static_cast<int32_t>(c.seconds * kRenderRate);
+        const TTrace lanes = trace(c.build, c.events, frames, true, compared);
+        const TTrace single = trace(c.build, c.events, frames, false, compared);
+        EXPECT_EQ(firstDifference(lanes.stateHash, single.stateHash), -1)
+            << "first frame whose states differ";
+        EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
+            << "first output sample that differs";
+        int64_t loud = 0;
+        for (int16_t s : lanes.output)
+            loud += s > 1000 || s < -1000;
+        EXPECT_GT(loud, frames / 10) << "the render is audible";
+    }
+}
+
+} // namespace
