@@ -1,0 +1,94 @@
+// quarvel-analyse [--write] PATH...: the period analysis of sound files from the
+// command line. Per sound file one line: its name, frames, number of period marks and
+// median period in frames. Folders are walked as batch analysis walks them. With
+// --write, files without analysis get it added, every other chunk kept in place.
+//
+// Exit status: 0 every file was read (and written), 1 some file could not be, 2 a
+// wrong command line.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/tstr.h"
+#include "samples/batchanalysis.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quarvel-analyse [--write] PATH...\n"
+    "\n"
+    "Prints for each sound file (WAV or AIFF) its name, frames, number of period\n"
+    "marks and median period in frames. A folder is walked with its subfolders:\n"
+    "its WAV files first, then its AIFF files.\n"
+    "\n"
+    "  --write   add the analysis to files that lack it; every other chunk of the\n"
+    "            file keeps its bytes and its place\n"
+    "  --help    show this text\n"
+    "\n"
+    "Files that cannot be read (or written) are reported and skipped; the exit\n"
+    "status is then 1.\n";
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// One line per file on standard output; failures on standard error, on one line.
+void print(const TSoundFileReport& r) {
+    if (!r.error.isEmpty()) {
+        std::string text = r.error.c_str();
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        // The messages name their file; the path is added only where one does not.
+        if (text.find(r.path.c_str()) == std::string::npos)
+            text = std::string(r.path.c_str()) + ": " + text;
+        std::fprintf(stderr, "quarvel-analyse: %s\n", text.c_str());
+        if (!r.readable) return;
+    }
+    std::printf("%s: %d frames, %d marks, median period %d frames%s\n", r.path.c_str(),
+                int(r.frames), r.marks, int(r.medianPeriod),
+                r.written ? " (analysis written)" : "");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool write = false;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--write") {
+            write = true;
+        } else if (a == "--") {
+            paths.insert(paths.end(), argv + i + 1, argv + argc);
+            break;
+        } else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "quarvel-analyse: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        } else {
+            paths.push_back(a);
+        }
+    }
+    if (paths.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    long failed = 0;
+    for (const std::string& path : paths) {
+        if (isFolder(path)) {
+            failed += batchAnalyse(TStr(path.c_str()), write, print).failed;
+        } else {
+            const TSoundFileReport r = analyseSoundFile(TStr(path.c_str()), write);
+            print(r);
+            if (!r.error.isEmpty()) ++failed;
+        }
+        std::fflush(stdout);
+    }
+    return failed ? 1 : 0;
+}
