@@ -228,8 +228,9 @@ TEST(StructFile, SurplusStoredPortsAreReadPastAndTheSharedOnesBound) {
                 if (k == 1 && p == 1) wires = {{0, 0}, {0, surplusWirePort}};
                 b.inPort(200, sine->inputs->slots[p].kind, 7, wires);
             }
-            b.inPort(200, audio, 9, k == 0 ? std::vector<std::pair<int, int>>{{1, 0}}
-                                           : std::vector<std::pair<int, int>>{});
+            b.inPort(200, audio, 9,
+                     k == 0 ? std::vector<std::pair<int, int>>{{1, 0}}
+                            : std::vector<std::pair<int, int>>{});
             for (int p = 0; p <= outs; ++p)
                 b.outPort(200, p < outs ? sine->outputs->slots[p].kind : audio, 11);
         }
