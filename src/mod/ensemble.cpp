@@ -32,11 +32,14 @@ bool inSubtree(const KSModul* node, const KSModul* subtree) {
 
 } // namespace
 
-KEnsemble::KEnsemble() : TShared(TStr("Ensemble")) {
+KEnsemble::KEnsemble() : KEnsemble(KScratch{}) {
+    gSampleRateFactor.set(kNewEnsembleFactor);
+}
+
+KEnsemble::KEnsemble(KScratch) : TShared(TStr("Ensemble")) {
     // The program's start-up step for the catalogue, done by the first document so
     // that no caller can build a structure before it (idempotent).
     assignStartupIndices();
-    gSampleRateFactor.set(kNewEnsembleFactor);
     m_top = new KSModul(this, nullptr);
     m_top->group = 9;
     m_top->type = 0;

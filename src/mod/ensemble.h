@@ -27,6 +27,11 @@ class KEnsemble : public TShared {
     // Stored sample rate 33075, factor 0.75, a top instrument "Ensemble" with one
     // voice on MIDI channel 1. No engine, audio port or MIDI port yet.
     KEnsemble();
+    // A document that is only parsed into, never run (the loader's first pass): as
+    // above, but the global sample-rate factor, which the live engine follows, is
+    // left alone.
+    struct KScratch {};
+    explicit KEnsemble(KScratch);
     // Deletes the top instrument's children one by one (each leaves the engine), then
     // the top instrument.
     ~KEnsemble() override;

@@ -71,13 +71,11 @@ const TParamStr& notValidMessage(bool module) {
     raiseError(composed);
 }
 
-// A document with no engine for the first pass. Creating a document resets the
-// global sample-rate factor; the guard puts the current one back.
+// A document with no engine, no audio port and no hold on the global sample-rate
+// factor, for the first pass.
 struct TScratch {
-    float factor = gSampleRateFactor.value();
-    KEnsemble doc;
+    KEnsemble doc{KEnsemble::KScratch{}};
     explicit TScratch(bool restoring) { doc.restoring = restoring; }
-    ~TScratch() { gSampleRateFactor.set(factor); }
 };
 
 void resetInstr(KInstr& instr) {

@@ -471,6 +471,36 @@ TEST(StructFile, PasteMovesChildrenAndTerminals) {
               "Error while reading temporary file clip:\nNot a valid Quarvel Demo Module file.");
 }
 
+TEST(StructFile, OnlyAnEnsembleReadSetsTheSampleRateFactor) {
+    // The live engine pauses and clears its delay lines on every change of the factor:
+    // the loader's first pass must not cause any.
+    KEnsemble doc;
+    KEnsemble src;
+    add(src.top(), types::kSine);
+    TMemInOut module;
+    writeModule(*src.top()->child(0), module);
+    gSampleRateFactor.set(2.0f);
+    int changes = 0;
+    const int observer = 0;
+    gSampleRateFactor.subscribe(&observer, [&] { ++changes; });
+
+    TMemInOut junk("junk", 4);
+    EXPECT_NE(loadError(doc, {'j', 'u', 'n', 'k'}), "");
+    EXPECT_NE(raisedText([&] { loadModule(*doc.top(), junk, KStructSource{"m.mdl", false}); }), "");
+    module.seek(0);
+    ASSERT_NE(loadModule(*doc.top(), module, KStructSource{"m.mdl", false}), nullptr);
+    TPnt paste{8, 8};
+    module.seek(0);
+    mergeModuleFile(*doc.top(), paste, module, KStructSource{"clip", true});
+    EXPECT_EQ(changes, 0);
+    EXPECT_FLOAT_EQ(gSampleRateFactor.value(), 2.0f);
+
+    load(doc, sineEnsemble(200)); // stored 44100 Hz at a device rate of 44100 Hz
+    EXPECT_EQ(changes, 1);
+    EXPECT_FLOAT_EQ(gSampleRateFactor.value(), 1.0f);
+    gSampleRateFactor.detach(&observer);
+}
+
 // --- Saving -----------------------------------------------------------------------------
 
 namespace {
