@@ -33,6 +33,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/initialvalues.h"
 #include "engine/lists.h"
 #include "mod/smodul.h"
 #include "modules/displayflag.h"
@@ -309,15 +310,16 @@ void sustainLevel(KModRun* t, int32_t v, float s) {
 
 // "G": a positive gate sets the peak; from a level at or below it the attack runs,
 // from a level above it the envelope continues with the decay from where it is.
-// A non-positive gate (compared on the bit pattern, so -0.0 counts) releases. The
-// engine sends 0.0 to every gate input when it distributes initial values, so an
-// envelope starts in release.
+// A non-positive gate (compared on the bit pattern, so -0.0 counts) releases, and so
+// does any gate that arrives while the engine resets modules or distributes initial
+// values: an upstream event module may turn that initial 0.0 into a positive value,
+// which must not start an attack at every edit.
 void gate(KModRun* t, int32_t v, float g) {
     const TEnvLayout& l = layoutOf(t);
     if (!has(t, l.stage)) return;
     TWord bits;
     bits.f = g;
-    if (bits.i <= 0) {
+    if (bits.i <= 0 || initialValuesPhase()) {
         t->word(v, l.stage).i = kStageRelease;
         return;
     }

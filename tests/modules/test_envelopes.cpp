@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engineconsts.h"
+#include "engine/initialvalues.h"
 #include "engine/lists.h"
 #include "engine/modrun.h"
 #include "fixture.h"
@@ -158,6 +159,31 @@ TEST_F(Envelopes, NegativeZeroGateAndInstantDecay) {
     EXPECT_EQ(intWord(m, 2), 0);
     run(1);
     EXPECT_NEAR(out(m, "Out"), 1.0 - 10.0 / 44100.0, 1e-6);
+}
+
+// While the engine distributes initial values, an upstream event module may turn the
+// initial 0.0 into a positive gate: every gate envelope takes any gate then as a
+// release, whether it was idle or running.
+TEST_F(Envelopes, GatesDuringTheInitialValuePhaseRelease) {
+    for (int32_t type : {34, 36, 38, 97}) { // AR, DR, ADSR, ADBDSR
+        KSModul* m = add(0, type);
+        {
+            TInitialValuesScope phase;
+            send(m, "G", 1.0f);
+        }
+        EXPECT_EQ(intWord(m, 2), 0) << type;
+        run(100);
+        EXPECT_LT(out(m, "Out"), 1e-9f) << type; // release from 0: the 1e-12 guard only
+
+        send(m, "G", 1.0f);
+        run(10);
+        ASSERT_GT(out(m, "Out"), 0.0f) << type;
+        {
+            TInitialValuesScope phase;
+            send(m, "G", 0.7f);
+        }
+        EXPECT_EQ(intWord(m, 2), 0) << type;
+    }
 }
 
 // Breakpoint members: B is capped at 1; with a sustain the second decay heads for
