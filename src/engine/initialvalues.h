@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/routinetypes.h"
+
 extern int32_t gInitialValuesDepth;
 
 inline bool initialValuesPhase() {
@@ -25,3 +27,10 @@ class TInitialValuesScope {
     TInitialValuesScope(const TInitialValuesScope&) = delete;
     TInitialValuesScope& operator=(const TInitialValuesScope&) = delete;
 };
+
+// Whether an output that feeds the target's module delivers to `routine` of the target
+// now. The engine takes an input off every such target list before it hands the input
+// its own 0.0, so during the initial-value phase a true answer means that what arrives
+// is an upstream module's result. Engine lock held; walks the module's traced sources,
+// so it is meant for the phase, not for every event.
+bool deliveredByWire(const KModRun* target, TEventRoutine routine);

@@ -37,10 +37,11 @@ template <int32_t Input> void addInput(KModRun* r, int32_t v, float x) {
 }
 
 // The 0.0 the engine hands every event input when it (re)attaches the wiring would
-// zero the product for good through an unwired factor; during that phase a factor
-// returns to its neutral start value instead.
+// zero the product for good through an unwired factor; during that phase such a factor
+// returns to its neutral start value instead. A result that an upstream module sends
+// through a wire during the phase is a real factor and is kept.
 template <int32_t Input> void multiplyInput(KModRun* r, int32_t v, float x) {
-    if (initialValuesPhase()) x = 1.0f;
+    if (initialValuesPhase() && !deliveredByWire(r, &multiplyInput<Input>)) x = 1.0f;
     float product = x;
     for (int32_t w = 1; w < r->stateCount; ++w)
         if (w != Input + 1) product *= r->out(v, w);

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "fixture.h"
 #include "engine/initialvalues.h"
+#include "fixture.h"
 #include "modules/routines.h"
 #include "test_eventlogic_tap.h"
 
@@ -80,6 +80,24 @@ TEST_F(EventLogic, ChainThroughWiresIsEvaluatedDepthFirst) {
     deliver(sum, 1, 0.5f);
     const std::vector<TTapEvent> expected{{n, 0, -6.0f}, {s, 0, 2.0f}, {n, 0, -7.5f}, {s, 0, 2.5f}};
     EXPECT_EQ(log.events(), expected);
+}
+
+// During the initial-value phase the engine's own 0.0 leaves an unwired factor at 1.0,
+// while a result that an upstream module sends through a wire is kept.
+TEST_F(EventLogic, MultiplierKeepsWiredResultsOfTheInitialValuePhase) {
+    KSModul* sum = add(0, 6);
+    KSModul* product = add(0, 14);
+    ASSERT_TRUE(product->in(0)->connect(*sum->out(0)));
+    deliver(product, 1, 3.0f);
+    {
+        TInitialValuesScope phase;
+        deliver(sum, 0, 2.0f);
+        EXPECT_EQ(word(product, 0), 6.0f);
+        deliver(product, 1, 0.0f);
+        EXPECT_EQ(word(product, 0), 2.0f);
+        deliver(sum, 0, 0.0f);
+    }
+    EXPECT_EQ(word(product, 0), 0.0f);
 }
 
 // --- Logic -------------------------------------------------------------------------------
