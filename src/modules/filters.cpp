@@ -266,7 +266,9 @@ void resonantCutoff(KModRun* t, int32_t v, float pitch) {
 }
 
 // "Res" of the event resonant forms: the resonance as a row position, 10 = 1.0.
-// Negative (or NaN) resonance stays on row 0, 1.0 and above on the last row.
+// The row is the position truncated toward zero, so a resonance between -0.1 and 0
+// sits on row 0 with a negative fraction (a slight extrapolation below row 0); -0.1
+// and below (or NaN) stays on row 0 itself, 1.0 and above on the last row.
 void resonantReson(KModRun* t, int32_t v, float res) {
     const float rpos = 10.0f * res;
     float row = 0.0f;
@@ -274,8 +276,8 @@ void resonantReson(KModRun* t, int32_t v, float res) {
     if (rpos >= 10.0f) {
         row = 9.0f;
         frac = 1.0f;
-    } else if (rpos > 0.0f) {
-        row = std::trunc(rpos);
+    } else if (rpos > -1.0f) {
+        row = rpos > 0.0f ? std::trunc(rpos) : 0.0f;
         frac = rpos - row;
     }
     t->out(v, kWordRow) = row;

@@ -71,16 +71,20 @@ Coefficients gridCoefficients(double hz, double res, double fs) {
         col = static_cast<int>(c);
         a = c - col;
     }
+    // row = trunc(10 x Res), fraction = the rest; above row 9 the last row with
+    // fraction 1, below row 0 row 0 with fraction 0. So -0.1 < Res < 0 stays on row 0
+    // with a negative fraction.
     const double r = 10.0 * res;
-    int row = 0;
-    double b = 0.0;
-    if (r >= 10.0) {
-        row = 9;
+    double whole = std::trunc(r);
+    double b = r - whole;
+    if (whole > 9.0) {
+        whole = 9.0;
         b = 1.0;
-    } else if (r > 0.0) {
-        row = static_cast<int>(r);
-        b = r - row;
+    } else if (whole < 0.0) {
+        whole = 0.0;
+        b = 0.0;
     }
+    const int row = static_cast<int>(whole);
     const auto lerp = [&](const double(&t)[11][11]) {
         return (1 - a) * (1 - b) * t[row][col] + a * (1 - b) * t[row][col + 1] +
                (1 - a) * b * t[row + 1][col] + a * b * t[row + 1][col + 1];
@@ -296,7 +300,8 @@ TEST_F(Filters, EventFormsFollowTheirDifferenceEquations) {
         {171, 44100, 120, 0, 0.5, 0},   // 8.4 kHz: column position 3.8
         {171, 44100, 136, 0, 0.0, 0},   // between 0.45 fs and fs/2: columns 9/10
         {171, 44100, 140, 0, 0.72, 0},  // above fs/2: the fs/2 column, f = q = 1
-        {171, 44100, 100, 0, -0.3, 0},  // negative resonance stays on row 0
+        {171, 44100, 100, 0, -0.3, 0},  // resonance below -0.1: row 0, fraction 0
+        {171, 44100, 100, 0, -0.06, 0}, // between -0.1 and 0: row 0, fraction -0.6
         {171, 33075, 100, 0, 0.8, 0},   // factor 0.75
         {172, 44100, 100, 0, 0.2, 0},   // notch form
         {137, 44100, 95, 0, 0.5, 0},    // four-pole low-pass
