@@ -135,12 +135,17 @@ int64_t frameOf(const TMidiFileEvent& e) {
 
 void TOfflineRenderer::applyDue(int64_t frame) {
     if (m_next >= m_events.size() || frameOf(m_events[m_next]) > frame) return;
-    TEngineLock lock;
-    for (; m_next < m_events.size() && frameOf(m_events[m_next]) <= frame; ++m_next) {
-        const TMidiFileEvent& e = m_events[m_next];
-        m_midi->dispatch(TMidiInOut::packShort(e.status & 0xF0, e.status & 0x0F, e.data1,
-                                               e.size > 2 ? e.data2 : 0));
+    {
+        TEngineLock lock;
+        for (; m_next < m_events.size() && frameOf(m_events[m_next]) <= frame; ++m_next) {
+            const TMidiFileEvent& e = m_events[m_next];
+            m_midi->dispatch(TMidiInOut::packShort(e.status & 0xF0, e.status & 0x0F, e.data1,
+                                                   e.size > 2 ? e.data2 : 0));
+        }
     }
+    // What the desktop program's timer would finish a moment later (snapshot recalls
+    // by program change, switches moved by MIDI) takes effect on the same frame here.
+    m_midi->processDeferred();
 }
 
 int32_t TOfflineRenderer::render(int16_t* out, int32_t frames) {

@@ -5,13 +5,14 @@
 #include "base/heap.h"
 
 #include "base/message.h"
+#include "engine/controlmoves.h"
 #include "engine/dispatch.h"
 #include "engine/engine.h"
+#include "engine/initialvalues.h"
 #include "engine/lists.h"
 #include "mod/instr.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
-#include "engine/initialvalues.h"
 #include "modules/routines.h"
 
 namespace {
@@ -270,6 +271,7 @@ void TEngine::removeModule(KSModul& module) {
         module.paramC = run->paramC;
         module.paramD = run->paramD;
         if (isSourceOrSwitch(module)) {
+            forgetDeferredSwitchMove(module);
             module.storePosition(run->position);
             if (module.instr()) module.instr()->removeDispatch(run);
         }
@@ -352,9 +354,8 @@ void TEngine::recallSnapshot(KInstr& instrument, int32_t snapshot) {
     const KDispatchList& list = instrument.dispatch[kDispatchSnapshot];
     for (int32_t i = 0; i < list.count; ++i) {
         KModRun* r = list.entries[i].run;
-        if (!r || !r->snapPositions) continue;
+        if (!r || !r->snapPositions || (r->module && r->module->isSwitch())) continue;
         r->position = r->snapPositions[snapshot];
-        if (r->routines && r->routines->resend) r->routines->resend(*r);
     }
 }
 

@@ -46,10 +46,10 @@ struct Plan {
     }
 };
 
-constexpr int32_t kFader = 1, kStGate = 3, kOnVelocity = 4, kOffVelocity = 5, kGate = 6,
-                  kNotePitch = 7, kSelGate = 8, kPolyAT = 9, kPitchBend = 10, kChannelAT = 11,
-                  kController = 12, kSelPolyAT = 13, kButton = 17, kStart = 19, kStartStop = 20,
-                  kSpread = 24, kType25 = 25, kProgram = 26;
+constexpr int32_t kStGate = 3, kOnVelocity = 4, kOffVelocity = 5, kGate = 6, kNotePitch = 7,
+                  kSelGate = 8, kPolyAT = 9, kPitchBend = 10, kChannelAT = 11, kController = 12,
+                  kSelPolyAT = 13, kStart = 19, kStartStop = 20, kSpread = 24, kType25 = 25,
+                  kProgram = 26;
 
 Plan planFor(const KSModul& m, const KMidiBinding& binding) {
     static const KSourceRoutines kNone{};
@@ -175,8 +175,7 @@ IControlBindings* controlBindings() {
 }
 
 bool isPanelControl(const KSModul& m) {
-    return (m.group == 1 && (m.type == kFader || m.type == kButton)) ||
-           (m.group == 7 && m.isSwitch());
+    return m.isPanelControl();
 }
 
 bool tryRegisterDispatch(KInstr& in, KModRun& run) noexcept {

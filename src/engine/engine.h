@@ -65,6 +65,7 @@ class TEngine : public IEngineHooks {
     void rangeChanged(KSModul& module) override;
     int32_t runPosition(const KSModul& module) override;
     void setRunPosition(KSModul& module, int32_t position) override;
+    void moveControl(KSModul& module, int32_t position) override; // controlmoves.cpp
     void recallSnapshot(KInstr& instrument, int32_t snapshot) override;
     void voicesChanged(KInstr& instrument) override;
 

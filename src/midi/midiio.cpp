@@ -1,6 +1,7 @@
 // TMidiInOut: channel registration, dispatch with MIDI learn, clock, sending.
 #include "midi/midiio.h"
 
+#include "engine/controlmoves.h"
 #include "engine/dispatch.h"
 #include "engine/engine.h"
 #include "engine/enginelock.h"
@@ -238,6 +239,7 @@ void TMidiInOut::processDeferred() {
         learned[i]->midiLearn.set(false);
     for (int32_t i = 0; i < recallCount; ++i)
         recalls[i].instr->recallSnapshot(recalls[i].program, true);
+    applyDeferredSwitchMoves();
 }
 
 // --- Output -----------------------------------------------------------------------------

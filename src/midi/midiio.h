@@ -16,8 +16,9 @@
 // - The user-interface thread registers instruments, installs outputs (both under the
 //   engine lock), plays notes from the panel (through its own lane), reads the
 //   activity flags, and calls processDeferred() from its periodic timer: turning a
-//   learn switch off (it notifies windows) and recalling a snapshot by program change
-//   (it walks the structure) are not real-time work, so dispatch() leaves them there.
+//   learn switch off (it notifies windows), recalling a snapshot by program change
+//   (it walks the structure) and moving a switch under MIDI control (it re-routes
+//   the wiring) are not real-time work, so dispatch() leaves them there.
 // - Sending runs on the caller's thread; the device calls take no lock.
 #pragma once
 

@@ -64,8 +64,14 @@ class IEngineHooks {
     virtual int32_t runPosition(const KSModul& module) = 0;
     virtual void setRunPosition(KSModul& module, int32_t position) = 0;
 
-    // Recalls snapshot `snapshot` for every module of the instrument's snapshot-recall
-    // list (compiled faders, buttons, switches and controller sources).
+    // Moves a compiled fader, knob, button or source to a position (KSModul::moveFrom)
+    // and sends what the move sends, under the engine lock.
+    virtual void moveControl(KSModul& module, int32_t position) = 0;
+
+    // Sets every module of the instrument's snapshot-recall list (compiled faders,
+    // buttons and controller sources; switches are moved by the model, since a move
+    // changes the wiring) to its position stored for `snapshot`. The caller's change
+    // bracket sends the recalled values when it ends.
     virtual void recallSnapshot(KInstr& instrument, int32_t snapshot) = 0;
 
     // The instrument's voice count changed; every module was removed before and will

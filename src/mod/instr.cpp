@@ -167,17 +167,19 @@ void KInstr::recallSnapshot(int32_t n, bool byProgram) {
     if (n < 0 || n >= kSnapshots) return;
     const KSnapshot& s = snapshots[n];
     if (s.stored) {
+        // Switches re-route the wiring, and the bracket's end sends every recalled value.
+        KChangeBracket change(ensemble);
         if (IEngineHooks* hooks = hooksOf(ensemble)) hooks->recallSnapshot(*this, n);
-        // Controls the engine does not hold (not compiled) take their position here.
+        // Switches, and controls the engine does not hold, take their position here.
         if (node)
             walkInstrument(
                 node,
                 [n](KSModul* m) {
-                    if (m->run || !m->ownsSnapshotTable() || m->snapshotFlag != 0) return;
+                    if (!m->ownsSnapshotTable() || m->snapshotFlag != 0) return;
                     const int32_t p = std::clamp(m->ensureSnapshotTable()[n], 0, kPositions - 1);
                     if (m->isSwitch())
                         m->setSwitchPosition(p);
-                    else
+                    else if (!m->run)
                         m->storePosition(p);
                 },
                 [](KInstr&) {});

@@ -97,6 +97,10 @@ bool KSModul::ownsSnapshotTable() const {
     return (group == 1 && (type == 1 || type == 17 || type == 12 || type == 13)) || isSwitch();
 }
 
+bool KSModul::isPanelControl() const {
+    return (group == 1 && (type == 1 || type == 17)) || isSwitch();
+}
+
 int32_t KSModul::childIndex(const KSModul* node) const {
     for (int32_t i = 0; i < m_childCount; ++i)
         if (m_children[i] == node) return i;

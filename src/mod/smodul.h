@@ -55,7 +55,11 @@ enum : int32_t { kDisplayIdle = 0, kDisplayChanged = 1, kDisplayRepaintDue = 2 }
 // Control style set at the first binding from the type's panel kind.
 enum : int32_t {
     kStyleFader = 1,
-    kStyleButton = 5,
+    kStyleKnob = 2,
+    kStyleTrigger = 3, // button: "on" sends the maximum, "off" sends nothing
+    kStyleGate = 4,    // button: "on" sends the maximum, "off" the minimum
+    kStyleToggle = 5,  // button: every "on" switches between on and off
+    kStyleButton = kStyleToggle,
     kStyleMacro = 100,
     kStyleInstrument = 110,
     kStyleSwitch = 200,
@@ -63,6 +67,14 @@ enum : int32_t {
     kStyleMeter = 400,
     kStyleFile = 500,
     kStyleGraph = 600,
+};
+
+// What moving a panel control or a source to a position does (KSModul::moveFrom).
+struct KControlMove {
+    int32_t position; // where it ends
+    float value;      // the value its output takes when `store` is set
+    bool store;
+    bool send; // the output also sends the value on
 };
 
 class KSModul : public TShared {
@@ -93,6 +105,7 @@ class KSModul : public TShared {
     bool voiceSelectable() const;
     bool ownsValueTable() const;    // faders and MIDI sources
     bool ownsSnapshotTable() const; // faders, buttons, switches, controller sources
+    bool isPanelControl() const;    // faders (and knobs), buttons and switches
 
     // --- Ports and children ----------------------------------------------------------
     int32_t inCount() const { return m_inCount; }
@@ -139,6 +152,21 @@ class KSModul : public TShared {
     // Clamps and stores the range, rebuilds the value table, informs the engine.
     void setRange(int32_t lowest, int32_t highest, float minimum, float maximum, double step);
     float valueOfPosition() const;
+    float valueAt(int32_t p) const; // of any position (clamped to 0..127)
+    // Moving from position `current` to `p` (clamped to 0..127). A fader, knob or
+    // source goes to p and sends p's value when it differs from current's. Buttons
+    // ("on" is 64 and above): a trigger sends the maximum for "on" and only takes the
+    // minimum for "off"; a gate sends the maximum or the minimum; a toggle reacts to
+    // "on" only, going from off to on (64, maximum sent) or from on to off (0, minimum
+    // sent). Nothing for other types.
+    KControlMove moveFrom(int32_t current, int32_t p) const;
+    // Set position, as the panel, the keys and headless callers move a control: a
+    // switch through setSwitchPosition; a fader, knob, button or source by moveFrom,
+    // sent through the engine while compiled and only stored otherwise.
+    void setPosition(int32_t p);
+    // Set position to positionOfValue(value); a toggle button already in the state
+    // the value asks for stays as it is.
+    void setValue(float value);
     int32_t positionOfValue(float value) const;
     // Current position: the engine's copy while compiled, else the node's own.
     int32_t currentPosition() const;

@@ -577,14 +577,27 @@ void KStructReader::readSourceData(KSModul& node, int32_t v, int32_t storedType)
         node.highPos = std::clamp(node.highPos, node.lowPos + 1, kPositions - 1);
     }
     node.snapshotFlag = m_in.readInt32();
+    bool byAftertouch = false;
     if (v >= 97) {
-        if (v < 120) m_in.readInt32(); // learned kind: not kept by this model
+        if (v < 120) byAftertouch = m_in.readInt32() != 0;
         node.paramD = m_in.readInt32();
     } else {
         m_in.readInt32();
     }
     const int32_t position = m_in.readInt32();
-    if (v < 120) m_in.readInt32(); // learned flag: not kept either
+    const bool learned = v < 120 && (m_in.readInt32() & 1) != 0;
+    if (node.isPanelControl()) {
+        node.midiNumber = std::clamp(node.paramC, 0, kPositions - 1);
+        if (v < 120) {
+            node.midiRemote = learned;
+            node.midiKind = byAftertouch ? 1 : 0;
+            node.midiIncremental = false;
+        } else {
+            node.midiRemote = (node.paramD & kBindingRemote) != 0;
+            node.midiKind = std::min((node.paramD & kBindingKindMask) >> kBindingKindShift, 2);
+            node.midiIncremental = (node.paramD & kBindingIncremental) != 0;
+        }
+    }
     m_in.readPoint(node.panelPos.x, node.panelPos.y);
     if (v >= 190) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
     if (v == 144) m_in.readInt32();

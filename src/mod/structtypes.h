@@ -11,6 +11,17 @@ struct KEngineFileSettings;
 // Reader's marks on Audio In/Out nodes (KSModul::loadMark) for the merge after reading.
 enum : int32_t { kLoadMarkNone = 0, kLoadMarkMerge = 1, kLoadMarkDelete = 2 };
 
+// A panel control's MIDI binding in its record (version 120 on): the controller or
+// note number in parameter C, and in parameter D bit 0 "Remote", bits 1 and 2 the
+// message kind (0 controller, 1 polyphonic aftertouch, 2 note) and bit 3
+// "Incremental". Records before 120 keep the learned flag and the aftertouch kind in
+// words of their own (see the reader).
+constexpr int32_t kBindingRemote = 1 << 0;
+constexpr int32_t kBindingKindShift = 1;
+constexpr int32_t kBindingKindMask = 3 << kBindingKindShift;
+constexpr int32_t kBindingIncremental = 1 << 3;
+constexpr int32_t kBindingBits = kBindingRemote | kBindingKindMask | kBindingIncremental;
+
 // Sample players whose records hold a sample map.
 inline bool isSamplePlayer(int32_t t) {
     return t == 130 || t == 131 || t == 135 || t == 136 || t == 170 || t == 173 || t == 174;

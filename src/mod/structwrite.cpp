@@ -237,13 +237,20 @@ class TStructWriter {
         const bool fader = src && t == 1;
         const bool button = src && t == 17;
         const bool controller = src && (t == 12 || t == 13);
+        int32_t c = node.paramC, d = node.paramD;
+        if (node.isPanelControl()) {
+            c = node.midiNumber;
+            d = (d & ~kBindingBits) | (node.midiRemote ? kBindingRemote : 0) |
+                (node.midiKind << kBindingKindShift & kBindingKindMask) |
+                (node.midiIncremental ? kBindingIncremental : 0);
+        }
         m_out.writeFloat(node.minValue);
         m_out.writeFloat(node.maxValue);
-        m_out.writeInt32(node.paramC);
+        m_out.writeInt32(c);
         m_out.writeInt32(fader ? 0 : node.lowPos);
         m_out.writeInt32(fader ? 0 : node.highPos);
         m_out.writeInt32(node.snapshotFlag);
-        m_out.writeInt32(node.paramD);
+        m_out.writeInt32(d);
         m_out.writeInt32(node.currentPosition());
         point(node.panelPos);
         point(node.ensPanelPos);

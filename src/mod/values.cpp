@@ -110,10 +110,55 @@ void KSModul::buildValueTable() {
 }
 
 float KSModul::valueOfPosition() const {
-    const int32_t p = std::clamp(currentPosition(), 0, kLastPosition);
+    return valueAt(currentPosition());
+}
+
+float KSModul::valueAt(int32_t p) const {
+    p = std::clamp(p, 0, kLastPosition);
     if (isButton(*this)) return p >= kButtonOn ? maxValue : minValue;
     if (m_valueTable) return m_valueTable[p];
     return minValue;
+}
+
+KControlMove KSModul::moveFrom(int32_t current, int32_t p) const {
+    p = std::clamp(p, 0, kLastPosition);
+    const bool on = p >= kButtonOn;
+    if (isButton(*this)) {
+        switch (ctrlStyle) {
+        case kStyleTrigger:
+            return {p, on ? maxValue : minValue, true, on};
+        case kStyleGate:
+            return {p, on ? maxValue : minValue, true, true};
+        default: // toggle
+            if (!on) return {current, valueAt(current), false, false};
+            if (current >= kButtonOn) return {0, minValue, true, true};
+            return {kButtonOn, maxValue, true, true};
+        }
+    }
+    if (!ownsValueTable()) return {current, valueAt(current), false, false};
+    const float value = valueAt(p);
+    const bool changed = value != valueAt(current);
+    return {p, value, changed, changed};
+}
+
+void KSModul::setPosition(int32_t p) {
+    if (isSwitch()) {
+        setSwitchPosition(p);
+        return;
+    }
+    if (IEngineHooks* h = hooksOf(*this); run && h) {
+        h->moveControl(*this, p);
+        return;
+    }
+    storePosition(moveFrom(currentPosition(), p).position);
+}
+
+void KSModul::setValue(float value) {
+    const int32_t p = positionOfValue(value);
+    if (isButton(*this) && ctrlStyle == kStyleToggle &&
+        (p >= kButtonOn) == (currentPosition() >= kButtonOn))
+        return;
+    setPosition(p);
 }
 
 int32_t KSModul::positionOfValue(float value) const {

@@ -20,6 +20,7 @@ extern const KRoutineFamily kEventTimingFamily;
 extern const KRoutineFamily kSequencerFamily;
 extern const KRoutineFamily kClockFamily;
 extern const KRoutineFamily kSamplePlayerFamily;
+extern const KRoutineFamily kPanelControlFamily;
 
 namespace {
 
@@ -31,6 +32,7 @@ const KRoutineFamily* const kBuiltInFamilies[] = {
     &kFollowerFamily,    &kDelayFamily,         &kMidiSourceFamily,      &kEventLogicFamily,
     &kEventTimingFamily, &kMidiOutFamily,       &kSequencerFamily,       &kClockFamily,
     &kSamplePlayerFamily,
+    &kPanelControlFamily,
 };
 
 void doNothing(KModRun*, int32_t, float) {}

@@ -50,6 +50,10 @@ class FakeEngine : public IEngineHooks {
     }
     int32_t runPosition(const KSModul& m) override { return positions[&m]; }
     void setRunPosition(KSModul& m, int32_t p) override { positions[&m] = p; }
+    void moveControl(KSModul& m, int32_t p) override {
+        calls.push_back("move " + std::string(m.label.c_str()) + " " + std::to_string(p));
+        positions[&m] = m.moveFrom(positions[&m], p).position;
+    }
     void recallSnapshot(KInstr&, int32_t n) override {
         calls.push_back("recall " + std::to_string(n));
     }

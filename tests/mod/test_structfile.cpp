@@ -566,3 +566,62 @@ TEST(StructFile, SaveIsSafeAndKeepsBackups) {
     EXPECT_TRUE(back->isInstrument());
     EXPECT_EQ(back->childCount(), 1);
 }
+
+TEST(StructFile, PanelControlBindingsLiveInParametersCAndD) {
+    // A version-200 fader record written item by item: the controller number is
+    // parameter C; parameter D holds "Remote" (bit 0), the message kind (bits 1-2) and
+    // "Incremental" (bit 3).
+    const KModType* fader = findModType(1, 1);
+    ASSERT_NE(fader, nullptr);
+    TFileBuilder b;
+    b.preamble();
+    b.ensemble(200, 44100);
+    b.topInstrument(200, 1);
+    b.moduleHead(200, false, 1, 1, fader->inputs->count, fader->outputs->count, kTextsFollow);
+    b.i(kStyleKnob);
+    b.f(0.0f), b.f(1.0f), b.i(74); // minimum, maximum, parameter C
+    b.i(0), b.i(0);                // fader: two ignored ints
+    b.i(0);                        // snapshot flag
+    b.i(1 | 2 << 1 | 1 << 3);      // parameter D: remote, by note, incremental
+    b.i(12);                       // current position
+    b.i(0), b.i(0), b.i(0), b.i(0);
+    b.i(0); // no snapshot positions
+    b.m.writeDouble(0.0);
+    b.end();
+    b.outPort(200, kPortEventMono, 0);
+    KEnsemble doc;
+    load(doc, b.bytes());
+    const KSModul* f = doc.top()->child(0);
+    EXPECT_TRUE(f->midiRemote);
+    EXPECT_EQ(f->midiKind, 2);
+    EXPECT_EQ(f->midiNumber, 74);
+    EXPECT_TRUE(f->midiIncremental);
+
+    // Every control kind keeps its binding through a save and a load.
+    struct Binding {
+        std::pair<int, int> type;
+        bool remote;
+        int32_t kind, number;
+        bool incremental;
+    } const bindings[] = {{{1, 1}, true, 0, 7, true},
+                          {{1, 17}, true, 2, 60, false},
+                          {{7, 14}, true, 1, 127, false},
+                          {{1, 1}, false, 0, 0, false}};
+    KEnsemble src;
+    for (const Binding& x : bindings) {
+        KSModul* m = add(src.top(), x.type);
+        m->midiRemote = x.remote;
+        m->midiKind = x.kind;
+        m->midiNumber = x.number;
+        m->midiIncremental = x.incremental;
+    }
+    KEnsemble again;
+    load(again, ensembleBytes(src));
+    for (int32_t i = 0; i < 4; ++i) {
+        const KSModul* m = again.top()->child(i);
+        EXPECT_EQ(m->midiRemote, bindings[i].remote) << i;
+        EXPECT_EQ(m->midiKind, bindings[i].kind) << i;
+        EXPECT_EQ(m->midiNumber, bindings[i].number) << i;
+        EXPECT_EQ(m->midiIncremental, bindings[i].incremental) << i;
+    }
+}

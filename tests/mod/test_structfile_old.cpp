@@ -82,6 +82,12 @@ TEST(StructFileOld, SourceRecordsOfOldVersions) {
     EXPECT_FLOAT_EQ(f->minValue, -10.0f);
     EXPECT_EQ(f->paramC, 3);
     EXPECT_EQ(f->paramD, 9);
+    // Before 120 the learned flag and the aftertouch kind have words of their own; the
+    // number is parameter C.
+    EXPECT_TRUE(f->midiRemote);
+    EXPECT_EQ(f->midiKind, 1) << "polyphonic aftertouch";
+    EXPECT_EQ(f->midiNumber, 3);
+    EXPECT_FALSE(f->midiIncremental);
     EXPECT_EQ(f->currentPosition(), 127);
     EXPECT_EQ(f->snapshotTable()[5], 127);
     EXPECT_EQ(f->snapshotTable()[100], 100);
