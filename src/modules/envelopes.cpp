@@ -638,7 +638,7 @@ template <TAudioRoutine Audio, int32_t Words> constexpr KRoutineBinding env(int3
 // The gate envelopes also have their four-voice form.
 template <const TEnvLayout& L> TAudioRoutine chooseGateEnvelope(const KModRun& run) {
     if (run.stateCount < L.words) return nullptr;
-    return chooseLanes<perVoice<gateEnvelopeVoice<L>>, perLanes<gateEnvelopeLanes<L>>>(run);
+    return chooseVoiceForm<gateEnvelopeVoice<L>, gateEnvelopeLanes<L>>(run);
 }
 
 template <const TEnvLayout& L> constexpr KRoutineBinding gateEnv(int32_t type) {

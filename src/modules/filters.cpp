@@ -144,46 +144,43 @@ void onePoleCutoff(KModRun* t, int32_t v, float pitch) {
 
 enum class Shape { TwoPole, Notch, FourPoleLp, FourPoleHp, Peak };
 
-template <Shape S, bool Fm> void resonant() {
-    KModRun& r = *currentRun();
+template <Shape S, bool Fm> void resonantVoice(KModRun& r, int32_t v) {
     constexpr int32_t upper = upperWord(Fm);
-    for (int32_t v = 0; v < r.voiceCount; ++v) {
-        const float x = r.in(v, kInSignal);
-        float f;
-        if constexpr (Fm)
-            f = fmFrequency(r, v);
+    const float x = r.in(v, kInSignal);
+    float f;
+    if constexpr (Fm)
+        f = fmFrequency(r, v);
+    else
+        f = r.out(v, kWordF);
+    const float q = r.out(v, kWordQ);
+    if constexpr (S == Shape::Peak) {
+        float hp;
+        float bp = r.out(v, kWordPeakBp);
+        float lp = r.out(v, kWordPeakLp);
+        svfNotchStep(x, f, q, hp, bp, lp);
+        r.out(v, kWordPeakBp) = bp;
+        r.out(v, kWordPeakLp) = lp;
+        r.out(v, upper) = x + r.out(v, kWordPeakGain) * bp;
+    } else {
+        float hp;
+        float bp = r.out(v, kWordBp);
+        float lp = r.out(v, kWordLp);
+        if constexpr (S == Shape::Notch)
+            r.out(v, upper) = svfNotchStep(x, f, q, hp, bp, lp);
         else
-            f = r.out(v, kWordF);
-        const float q = r.out(v, kWordQ);
-        if constexpr (S == Shape::Peak) {
-            float hp;
-            float bp = r.out(v, kWordPeakBp);
-            float lp = r.out(v, kWordPeakLp);
-            svfNotchStep(x, f, q, hp, bp, lp);
-            r.out(v, kWordPeakBp) = bp;
-            r.out(v, kWordPeakLp) = lp;
-            r.out(v, upper) = x + r.out(v, kWordPeakGain) * bp;
-        } else {
-            float hp;
-            float bp = r.out(v, kWordBp);
-            float lp = r.out(v, kWordLp);
-            if constexpr (S == Shape::Notch)
-                r.out(v, upper) = svfNotchStep(x, f, q, hp, bp, lp);
-            else
-                svfStep(x, f, q, hp, bp, lp);
-            r.out(v, kWordHp) = hp;
-            r.out(v, kWordBp) = bp;
-            r.out(v, kWordLp) = lp;
-            if constexpr (S == Shape::FourPoleLp || S == Shape::FourPoleHp) {
-                const float x2 = S == Shape::FourPoleLp ? lp : hp;
-                float hp2;
-                float bp2 = r.out(v, upper + 1);
-                float lp2 = r.out(v, upper + 2);
-                svfStep(x2, f, q, hp2, bp2, lp2);
-                r.out(v, upper) = hp2;
-                r.out(v, upper + 1) = bp2;
-                r.out(v, upper + 2) = lp2;
-            }
+            svfStep(x, f, q, hp, bp, lp);
+        r.out(v, kWordHp) = hp;
+        r.out(v, kWordBp) = bp;
+        r.out(v, kWordLp) = lp;
+        if constexpr (S == Shape::FourPoleLp || S == Shape::FourPoleHp) {
+            const float x2 = S == Shape::FourPoleLp ? lp : hp;
+            float hp2;
+            float bp2 = r.out(v, upper + 1);
+            float lp2 = r.out(v, upper + 2);
+            svfStep(x2, f, q, hp2, bp2, lp2);
+            r.out(v, upper) = hp2;
+            r.out(v, upper + 1) = bp2;
+            r.out(v, upper + 2) = lp2;
         }
     }
 }
@@ -196,7 +193,7 @@ inline lanes::F4 fmFrequencyLanes(KModRun& r, int32_t v) {
     return maxOf(minOf(f, loadWord(r, kWordFMax, v)), splat(0.0f));
 }
 
-// Four voices of resonant<S, Fm>, the same steps on vectors.
+// Four voices of resonantVoice<S, Fm>, the same steps on vectors.
 template <Shape S, bool Fm> void resonantLanes(KModRun& r, int32_t v) {
     using namespace lanes;
     constexpr int32_t upper = upperWord(Fm);
@@ -400,7 +397,7 @@ template <Shape S, bool Fm> constexpr KRoutineBinding resonantFilter(int32_t typ
     return {0,
             type,
             nullptr,
-            chooseLanes<resonant<S, Fm>, perLanes<resonantLanes<S, Fm>>>,
+            chooseVoiceForm<resonantVoice<S, Fm>, resonantLanes<S, Fm>>,
             nullptr,
             nullptr,
             refreshGraph,

@@ -17,24 +17,22 @@ namespace {
 
 // --- Arithmetic --------------------------------------------------------------------
 
-template <int32_t N> void addAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        float s = r->in(v, 0);
-        for (int32_t k = 1; k < N; ++k)
-            s += r->in(v, k);
-        r->out(v, 0) = s;
-    }
+template <int32_t N> void addVoice(KModRun& r, int32_t v) {
+    float s = r.in(v, 0);
+    for (int32_t k = 1; k < N; ++k)
+        s += r.in(v, k);
+    r.out(v, 0) = s;
 }
 
-template <int32_t N> void multiplyAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        float p = r->in(v, 0);
-        for (int32_t k = 1; k < N; ++k)
-            p *= r->in(v, k);
-        r->out(v, 0) = p;
-    }
+template <int32_t N> void multiplyVoice(KModRun& r, int32_t v) {
+    float p = r.in(v, 0);
+    for (int32_t k = 1; k < N; ++k)
+        p *= r.in(v, k);
+    r.out(v, 0) = p;
+}
+
+void invertVoice(KModRun& r, int32_t v) {
+    r.out(v, 0) = -r.in(v, 0);
 }
 
 // --- The same, four voices per step --------------------------------------------------
@@ -57,12 +55,6 @@ void invertLanes(KModRun& r, int32_t v) {
     lanes::storeWord(r, 0, v, -lanes::input(r, 0, v));
 }
 
-void invertAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v)
-        r->out(v, 0) = -r->in(v, 0);
-}
-
 void reciprocalAudio() {
     KModRun* r = currentRun();
     for (int32_t v = 0; v < r->voiceCount; ++v) {
@@ -82,14 +74,11 @@ void divideAudio() {
 // --- Amplifier and mixers ----------------------------------------------------------
 // Word k < N is the gain of input k; word N the output ("Amp": N = 1).
 
-template <int32_t N> void mixAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        float s = r->out(v, 0) * r->in(v, 0);
-        for (int32_t k = 1; k < N; ++k)
-            s += r->out(v, k) * r->in(v, k);
-        r->out(v, N) = s;
-    }
+template <int32_t N> void mixVoice(KModRun& r, int32_t v) {
+    float s = r.out(v, 0) * r.in(v, 0);
+    for (int32_t k = 1; k < N; ++k)
+        s += r.out(v, k) * r.in(v, k);
+    r.out(v, N) = s;
 }
 
 template <int32_t N> void mixLanes(KModRun& r, int32_t v) {
@@ -165,10 +154,8 @@ void crossfadeAudio() {
 
 // --- "T" and the voice combiner ----------------------------------------------------
 
-void unitAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v)
-        r->out(v, 0) = r->in(v, 0);
+void unitVoice(KModRun& r, int32_t v) {
+    r.out(v, 0) = r.in(v, 0);
 }
 
 // Runs over the instrument's voices; the result is mono, in voice 0 only.
@@ -185,37 +172,37 @@ constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
                            nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 // One-voice and four-voice forms, chosen at compile.
-template <TAudioRoutine OneVoice, void (*Lanes)(KModRun&, int32_t)>
+template <TVoiceStep Step, TVoiceStep Lanes = nullptr>
 constexpr KRoutineBinding voices(int32_t type) {
-    return KRoutineBinding{0,       type,    nullptr, chooseLanes<OneVoice, perLanes<Lanes>>,
+    return KRoutineBinding{0,       type,    nullptr, chooseVoiceForm<Step, Lanes>,
                            nullptr, nullptr, nullptr, nullptr,
                            nullptr, nullptr};
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    voices<addAudio<2>, addLanes<2>>(0),
-    voices<addAudio<3>, addLanes<3>>(1),
-    voices<addAudio<4>, addLanes<4>>(2),
-    voices<addAudio<6>, addLanes<6>>(4),
-    voices<addAudio<8>, addLanes<8>>(5),
-    voices<invertAudio, invertLanes>(7),
-    voices<multiplyAudio<2>, multiplyLanes<2>>(9),
-    voices<multiplyAudio<3>, multiplyLanes<3>>(10),
-    voices<multiplyAudio<4>, multiplyLanes<4>>(11),
-    voices<multiplyAudio<6>, multiplyLanes<6>>(13),
+    voices<addVoice<2>, addLanes<2>>(0),
+    voices<addVoice<3>, addLanes<3>>(1),
+    voices<addVoice<4>, addLanes<4>>(2),
+    voices<addVoice<6>, addLanes<6>>(4),
+    voices<addVoice<8>, addLanes<8>>(5),
+    voices<invertVoice, invertLanes>(7),
+    voices<multiplyVoice<2>, multiplyLanes<2>>(9),
+    voices<multiplyVoice<3>, multiplyLanes<3>>(10),
+    voices<multiplyVoice<4>, multiplyLanes<4>>(11),
+    voices<multiplyVoice<6>, multiplyLanes<6>>(13),
     audio(115, reciprocalAudio),
     audio(116, divideAudio),
-    voices<mixAudio<1>, mixLanes<1>>(87),
-    voices<mixAudio<2>, mixLanes<2>>(41),
-    voices<mixAudio<3>, mixLanes<3>>(48),
-    voices<mixAudio<4>, mixLanes<4>>(86),
-    voices<mixAudio<5>, mixLanes<5>>(160),
-    voices<mixAudio<6>, mixLanes<6>>(161),
-    voices<mixAudio<8>, mixLanes<8>>(162),
+    voices<mixVoice<1>, mixLanes<1>>(87),
+    voices<mixVoice<2>, mixLanes<2>>(41),
+    voices<mixVoice<3>, mixLanes<3>>(48),
+    voices<mixVoice<4>, mixLanes<4>>(86),
+    voices<mixVoice<5>, mixLanes<5>>(160),
+    voices<mixVoice<6>, mixLanes<6>>(161),
+    voices<mixVoice<8>, mixLanes<8>>(162),
     audio(163, stereoAmpAudio),
     audio(98, stereoPanAudio),
     audio(78, crossfadeAudio),
-    audio(147, unitAudio),
+    voices<unitVoice>(147),
     audio(69, voiceCombinerAudio),
 };
 

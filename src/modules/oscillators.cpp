@@ -370,33 +370,30 @@ void impulseSyncVoice(KModRun& r, int32_t v) {
 
 // --- Routine table ------------------------------------------------------------------
 
-constexpr KRoutineBinding osc(int32_t type, TAudioRoutine audio) {
-    return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-}
 constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
     return {0, type, nullptr, choose, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 const KRoutineBinding kBindings[] = {
-    osc(88, chooseLanes<perVoice<sawtoothVoice>, perLanes<sawtoothLanes>>),
-    osc(15, perVoice<sawFmVoice>),
-    osc(16, perVoice<sawSyncVoice>),
-    osc(89, perVoice<sawPulseVoice>),
-    osc(143, perVoice<biSawVoice>),
-    osc(90, perVoice<halfPeriodVoice<false>>),
-    osc(17, perVoice<halfPeriodFmVoice<false>>),
-    osc(91, perVoice<triSyncVoice>),
-    osc(110, perVoice<triParSymmVoice>),
-    osc(92, perVoice<halfPeriodVoice<true>>),
-    osc(18, perVoice<halfPeriodFmVoice<true>>),
-    osc(93, perVoice<parSyncVoice>),
-    osc(141, perVoice<parPwmVoice>),
-    osc(140, perVoice<sineVoice>),
-    osc(49, perVoice<sineFmVoice>),
-    osc(145, perVoice<sineSyncVoice>),
-    osc(126, perVoice<impulseVoice>),
-    osc(127, perVoice<impulseFmVoice>),
-    osc(128, perVoice<impulseSyncVoice>),
+    osc(88, chooseVoiceForm<sawtoothVoice, sawtoothLanes>),
+    osc(15, chooseVoiceForm<sawFmVoice>),
+    osc(16, chooseVoiceForm<sawSyncVoice>),
+    osc(89, chooseVoiceForm<sawPulseVoice>),
+    osc(143, chooseVoiceForm<biSawVoice>),
+    osc(90, chooseVoiceForm<halfPeriodVoice<false>>),
+    osc(17, chooseVoiceForm<halfPeriodFmVoice<false>>),
+    osc(91, chooseVoiceForm<triSyncVoice>),
+    osc(110, chooseVoiceForm<triParSymmVoice>),
+    osc(92, chooseVoiceForm<halfPeriodVoice<true>>),
+    osc(18, chooseVoiceForm<halfPeriodFmVoice<true>>),
+    osc(93, chooseVoiceForm<parSyncVoice>),
+    osc(141, chooseVoiceForm<parPwmVoice>),
+    osc(140, chooseVoiceForm<sineVoice>),
+    osc(49, chooseVoiceForm<sineFmVoice>),
+    osc(145, chooseVoiceForm<sineSyncVoice>),
+    osc(126, chooseVoiceForm<impulseVoice>),
+    osc(127, chooseVoiceForm<impulseFmVoice>),
+    osc(128, chooseVoiceForm<impulseSyncVoice>),
 };
 
 const KEventBinding kEvents[] = {

@@ -21,19 +21,13 @@
 
 #include "engine/lists.h"
 #include "engine/modrun.h"
+#include "modules/pervoice.h"
 
 // Whether compiles choose the four-voice forms (default on where they exist). Tests
 // switch it off to render through the one-voice forms; it takes effect at the next
 // compile. User-interface thread.
 void setVoiceLanesEnabled(bool on);
 bool voiceLanesEnabled();
-
-// The audio routine for a record: the four-voice form when it is enabled and the
-// record has more than one voice, else the one-voice form.
-template <TAudioRoutine OneVoice, TAudioRoutine FourVoices>
-TAudioRoutine chooseLanes(const KModRun& run) {
-    return voiceLanesEnabled() && run.voiceCount > 1 ? FourVoices : OneVoice;
-}
 
 namespace lanes {
 
@@ -87,8 +81,19 @@ inline F4 safeRecip(F4 c) {
 
 // The loop of the four-voice forms: Step(run, v) for v = 0, 4, 8 ... below the
 // voice count.
-template <void (*Step)(KModRun&, int32_t)> void perLanes() {
+template <TVoiceStep Step> void perLanes() {
     KModRun& r = *currentRun();
     for (int32_t v = 0; v < r.voiceCount; v += kVoiceLanes)
         Step(r, v);
+}
+
+// The audio routine for a record, chosen at compile: a one-voice record runs Step
+// once without a loop, a record of several voices runs Lanes (when given and
+// enabled) every four voices, else Step for every voice.
+template <TVoiceStep Step, TVoiceStep Lanes = nullptr>
+TAudioRoutine chooseVoiceForm(const KModRun& run) {
+    if (run.voiceCount == 1 && run.voiceStride == kVoiceLanes) return oneVoice<Step>;
+    if constexpr (Lanes != nullptr)
+        if (voiceLanesEnabled()) return perLanes<Lanes>;
+    return perVoice<Step>;
 }
