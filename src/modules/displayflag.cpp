@@ -17,3 +17,15 @@ void refreshGraph(KModRun* run) {
     std::atomic_ref<int32_t>(run->module->displayChanged)
         .compare_exchange_strong(expected, kDisplayRepaintDue, std::memory_order_relaxed);
 }
+
+void requestRepaint(KModRun* run) {
+    if (run->module)
+        std::atomic_ref<int32_t>(run->module->displayChanged)
+            .store(kDisplayRepaintDue, std::memory_order_relaxed);
+}
+
+bool repaintPending(const KModRun* run) {
+    return run->module &&
+           std::atomic_ref<int32_t>(run->module->displayChanged).load(std::memory_order_relaxed) !=
+               kDisplayIdle;
+}

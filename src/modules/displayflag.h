@@ -10,3 +10,7 @@ struct KModRun;
 void markDisplayChanged(KModRun* run);
 // Refresh routine of every module with a graph (every refresh tick).
 void refreshGraph(KModRun* run);
+// Asks the module's views to repaint now (lamps and meters on their refresh tick).
+void requestRepaint(KModRun* run);
+// A change or a repaint is waiting for the views.
+bool repaintPending(const KModRun* run);

@@ -21,18 +21,18 @@ extern const KRoutineFamily kSequencerFamily;
 extern const KRoutineFamily kClockFamily;
 extern const KRoutineFamily kSamplePlayerFamily;
 extern const KRoutineFamily kPanelControlFamily;
+extern const KRoutineFamily kDisplayFamily;
 
 namespace {
 
 // One line per family file, in any order. Each family file defines its
 // KRoutineFamily and declares it here.
 const KRoutineFamily* const kBuiltInFamilies[] = {
-    &kFilterFamily,      &kOscillatorFamily,    &kPulseOscillatorFamily, &kPatternOscillatorFamily,
-    &kEnvelopeFamily,    &kControlSourceFamily, &kMixingFamily,          &kShaperFamily,
-    &kFollowerFamily,    &kDelayFamily,         &kMidiSourceFamily,      &kEventLogicFamily,
-    &kEventTimingFamily, &kMidiOutFamily,       &kSequencerFamily,       &kClockFamily,
-    &kSamplePlayerFamily,
-    &kPanelControlFamily,
+    &kFilterFamily,       &kOscillatorFamily,    &kPulseOscillatorFamily, &kPatternOscillatorFamily,
+    &kEnvelopeFamily,     &kControlSourceFamily, &kMixingFamily,          &kShaperFamily,
+    &kFollowerFamily,     &kDelayFamily,         &kMidiSourceFamily,      &kEventLogicFamily,
+    &kEventTimingFamily,  &kMidiOutFamily,       &kSequencerFamily,       &kClockFamily,
+    &kSamplePlayerFamily, &kPanelControlFamily,  &kDisplayFamily,
 };
 
 void doNothing(KModRun*, int32_t, float) {}
