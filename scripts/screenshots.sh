@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Renders the documentation pictures in docs/ from the program itself, offscreen.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+cmake --build "$QUARVEL_BUILD" -j2 --target quarvel-shots
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+# A settings store and temporary folder of its own: nothing of the user's is touched.
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch" QUARVEL_CONFIG_DIR="$scratch" \
+  TMPDIR="$scratch" "$QUARVEL_BUILD/src/vornak/quarvel-shots" \
+  "$QUARVEL_ROOT/Library/Ensembles/Subtractive.ens" "$QUARVEL_ROOT/docs"
+echo "Wrote docs/main-window.png, docs/nested-macro.png and docs/context-menu.png"

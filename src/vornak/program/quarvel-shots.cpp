@@ -1,0 +1,106 @@
+// quarvel-shots OUTDIR: pictures of the desktop program for the documentation, made
+// by the program itself: the main window with a demo ensemble, a nested macro, and
+// a structure window's context menu. Run offscreen (QT_QPA_PLATFORM=offscreen).
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+#include "base/settings.h"
+#include "mod/mod.h"
+#include "sky/mainframe.h"
+#include "vornak/structviews.h"
+#include "vornak/structwnd.h"
+#include "vornak/vornak.h"
+
+namespace {
+
+bool save(const QPixmap& pm, const QString& path) {
+    if (pm.save(path)) return true;
+    std::fprintf(stderr, "quarvel-shots: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+QPixmap grabFrame(DMainFrame& frame) {
+    QApplication::processEvents();
+    return frame.grab();
+}
+
+// A macro "Filter Env" inside the top structure: audio in, a 2-pole filter swept by
+// an ADSR, audio out.
+KSModul* addMacro(KEnsemble& ens) {
+    KChangeBracket bracket(&ens);
+    KSModul* macro = ens.top()->createChild(4, 0);
+    macro->label = "Filter Env";
+    macro->flags &= ~kModLabelFollows;
+    macro->pos = {200, 180};
+    KSModul* in = macro->createChild(5, 1);
+    KSModul* gate = macro->createChild(5, 3);
+    KSModul* env = macro->createChild(0, 38);
+    KSModul* filter = macro->createChild(0, 171);
+    KSModul* out = macro->createChild(6, 1);
+    in->pos = {16, 40};
+    gate->pos = {16, 120};
+    env->pos = {96, 112};
+    filter->pos = {216, 32};
+    out->pos = {344, 48};
+    filter->in(1)->connect(*in->out(0));
+    env->in(0)->connect(*gate->out(0));
+    filter->in(2)->connect(*env->out(0));
+    out->in(0)->connect(*filter->out(0));
+    return macro;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || std::strcmp(argv[1], "--help") == 0) {
+        std::fputs("Usage: quarvel-shots ENSEMBLE OUTDIR\n"
+                   "Writes main-window.png, nested-macro.png and context-menu.png.\n",
+                   argc == 2 ? stdout : stderr);
+        return argc == 2 ? 0 : 2;
+    }
+    QApplication qapp(argc, argv);
+    TSettings::open(TSettings::kDefaultKey);
+    TVornak::TStartOptions options;
+    options.file = QString::fromLocal8Bit(argv[1]);
+    options.askRestore = false;
+    TVornak app(options);
+    DMainFrame& frame = app.mainFrame();
+    frame.resize(900, 600);
+    frame.show();
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    TStructWnd* top = app.structureOf(*app.ensemble().top());
+    if (!top) return 1;
+    top->parentWidget()->setGeometry(0, 0, 860, 520);
+    bool ok = save(grabFrame(frame), out.filePath("main-window.png"));
+
+    KSModul* macro = addMacro(app.ensemble());
+    top->rebuild();
+    TStructWnd* inner = app.openStructure(*macro);
+    inner->parentWidget()->setGeometry(300, 150, 520, 300);
+    ok = save(grabFrame(frame), out.filePath("nested-macro.png")) && ok;
+
+    // The context menu of a module, drawn over the window where it would open.
+    TModView* view = top->moduleViews().front();
+    app.mainFrame().mdi()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(top->parentWidget()));
+    inner->parentWidget()->hide();
+    std::unique_ptr<QMenu> menu = top->moduleMenu(*view);
+    const QPoint at = view->windowRect().center();
+    menu->popup(top->view().mapToGlobal(at));
+    QApplication::processEvents();
+    QPixmap shot = grabFrame(frame);
+    {
+        QPainter p(&shot);
+        p.drawPixmap(frame.mapFromGlobal(menu->pos()), menu->grab());
+    }
+    menu->hide();
+    ok = save(shot, out.filePath("context-menu.png")) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,14 @@
+// Texts between the model (TStr, UTF-8) and Qt (QString).
+#pragma once
+
+#include <QString>
+
+#include "base/tstr.h"
+
+inline QString qs(const TStr& s) {
+    return QString::fromUtf8(s.c_str());
+}
+
+inline TStr ts(const QString& s) {
+    return TStr(s.toUtf8().constData());
+}

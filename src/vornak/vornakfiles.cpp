@@ -1,0 +1,242 @@
+// The application's document flows: new, open, save, the start-up choice, undo
+// snapshots, and the structure windows that show the document.
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "base/filename.h"
+#include "base/message.h"
+#include "base/names.h"
+#include "base/settings.h"
+#include "midi/midiio.h"
+#include "mod/mod.h"
+#include "mod/structfile.h"
+#include "sky/mainframe.h"
+#include "vornak/qtext.h"
+#include "vornak/structwnd.h"
+#include "vornak/vornak.h"
+
+namespace {
+
+const QString kUntitled = QStringLiteral("Untitled");
+
+TParamStr msgEnsembleReadError("Error while reading ensemble file $1:");
+
+bool isModuleFile(const QString& path) {
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == "ism" || ext == "mdl";
+}
+
+// The child-number path of a node from the top (for finding it again in a tree that
+// a snapshot has rebuilt).
+std::vector<int32_t> pathOf(const KSModul& node) {
+    std::vector<int32_t> path;
+    for (const KSModul* n = &node; n->parent; n = n->parent)
+        path.insert(path.begin(), n->parent->childIndex(n));
+    return path;
+}
+
+KSModul* nodeAt(KSModul& top, const std::vector<int32_t>& path) {
+    KSModul* n = &top;
+    for (int32_t i : path) {
+        if (i < 0 || i >= n->childCount()) return nullptr;
+        n = n->child(i);
+    }
+    return n;
+}
+
+} // namespace
+
+void TVornak::chooseStartEnsemble(const TStartOptions& options) {
+    m_docPath = kUntitled;
+    KUndoList& undo = m_ensemble->undo();
+    if (undo.crashRestoreCheck()) {
+        if (options.askRestore && undo.crashRestore()) {
+            m_docPath = qs(TSettings::readText("LastEnsPath", ""));
+            if (m_docPath.isEmpty()) m_docPath = kUntitled;
+            afterDocumentChange();
+            m_ensemble->setSaved(false);
+            return;
+        }
+        newEnsemble();
+        return;
+    }
+    if (!options.file.isEmpty()) {
+        if (isModuleFile(options.file)) newEnsemble();
+        openFile(options.file);
+        return;
+    }
+    const QString last = qs(TSettings::readText("LastEnsPath", ""));
+    if (m_ensemble->reloadLastEns && !last.isEmpty() && QFileInfo(last).isFile() &&
+        QFileInfo(last).suffix().toLower() == "ens")
+        openFile(last);
+    else
+        newEnsemble();
+}
+
+void TVornak::clearEnsemble() {
+    closeAllStructures();
+    KChangeBracket bracket(m_ensemble.get());
+    KSModul* top = m_ensemble->top();
+    while (top->childCount() > 0)
+        top->deleteChild(top->child(0));
+    m_ensemble->audioIn = m_ensemble->audioOut = nullptr;
+}
+
+void TVornak::makeEmptyEnsemble() {
+    clearEnsemble();
+    // Without a template file, a new ensemble holds the sound card's input and output.
+    KChangeBracket bracket(m_ensemble.get());
+    KSModul* top = m_ensemble->top();
+    if (KSModul* in = top->createChild(0, 113)) {
+        in->pos = {8, 40};
+        m_ensemble->audioIn = in;
+    }
+    if (KSModul* out = top->createChild(0, 114)) {
+        out->pos = {296, 40};
+        m_ensemble->audioOut = out;
+    }
+}
+
+void TVornak::newEnsemble() {
+    closeAllStructures();
+    m_docPath = kUntitled;
+    const QString templ = QFileInfo(qs(programPath())).dir().filePath("new.ens");
+    if (QFileInfo(templ).isFile())
+        loadEnsembleFile(templ);
+    else
+        makeEmptyEnsemble();
+    afterDocumentChange();
+    m_ensemble->undo().markSaved();
+}
+
+bool TVornak::loadEnsembleFile(const QString& path) {
+    try {
+        loadEnsemble(*m_ensemble, ts(path));
+    } catch (const TError&) {
+        // The reader's message begins with its own heading line; the shell names the
+        // ensemble file in its place.
+        QString detail = qs(currentError().expand());
+        if (detail.startsWith("Error while reading")) detail = detail.section('\n', 1);
+        TParamStr msg(msgEnsembleReadError);
+        msg.setParam(1, ts(QFileInfo(path).fileName()));
+        msg.setText(TStr((qs(msg.expand()) + "\n" + detail).toUtf8().constData()));
+        m_recent.remove(path);
+        makeEmptyEnsemble();
+        m_docPath = kUntitled;
+        m_ensemble->sampleRate = 33075;
+        afterDocumentChange();
+        showMessage(msg); // every bracket has ended here
+        return false;
+    }
+    if (m_docPath != kUntitled) m_recent.add(m_docPath);
+    return true;
+}
+
+void TVornak::openFile(const QString& path) {
+    if (path.isEmpty()) return;
+    if (isModuleFile(path)) {
+        openStructure(*m_ensemble->top())->insertFile(path);
+        return;
+    }
+    closeAllStructures();
+    m_docPath = path;
+    if (!loadEnsembleFile(path)) return;
+    afterDocumentChange();
+    m_ensemble->undo().markSaved();
+}
+
+bool TVornak::save() {
+    if (m_docPath == kUntitled) {
+        QString path = qs(TSettings::readText("EnsWorkDir", ""));
+        return chooseFile(true, "Save Ensemble As", kFileEns - 1, path) && saveAs(path);
+    }
+    return saveAs(m_docPath);
+}
+
+bool TVornak::saveAs(const QString& path) {
+    for (auto& [node, wnd] : m_structs)
+        wnd->storeState();
+    try {
+        saveEnsemble(*m_ensemble, ts(path));
+    } catch (const TError&) {
+        showCurrentError();
+        return false;
+    }
+    m_docPath = path;
+    m_recent.add(path);
+    updateTitle();
+    TSettings::writeText("LastEnsPath", ts(m_docPath));
+    m_ensemble->undo().markSaved();
+    return true;
+}
+
+void TVornak::afterDocumentChange() {
+    updateTitle();
+    TSettings::writeText("LastEnsPath", ts(m_docPath));
+    m_currentInstr = m_ensemble->top()->ownInstr();
+    m_midi->setSelectedInstrument(m_currentInstr);
+    openStructure(*m_ensemble->top());
+}
+
+void TVornak::updateTitle() {
+    const QString name = m_docPath == kUntitled ? kUntitled : QFileInfo(m_docPath).fileName();
+    m_frame->setWindowTitle(QString(kAppName) + " - " + name);
+}
+
+bool TVornak::chooseFile(bool save, const QString& title, int filter, QString& path) {
+    // The folder alone presets the dialog's place; a file name presets the name too.
+    TFileName name(ts(path));
+    const bool ok = save ? name.saveDialog(ts(title), filter) : name.openDialog(ts(title), filter);
+    if (ok) path = qs(name.fullPath());
+    return ok;
+}
+
+void TVornak::openSnapshot(KEnsemble& doc, const TStr& path) {
+    std::vector<std::vector<int32_t>> open;
+    for (auto& [node, wnd] : m_structs)
+        open.push_back(pathOf(*node));
+    closeAllStructures();
+    loadEnsemble(doc, path); // raises with the snapshot's message; the caller shows it
+    m_currentInstr = doc.top()->ownInstr();
+    m_midi->setSelectedInstrument(m_currentInstr);
+    for (const auto& p : open)
+        if (KSModul* node = nodeAt(*doc.top(), p); node && node->isContainer())
+            openStructure(*node);
+}
+
+TStructWnd* TVornak::openStructure(KSModul& container) {
+    if (TStructWnd* wnd = structureOf(container)) {
+        m_frame->mdi()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(wnd->parentWidget()));
+        return wnd;
+    }
+    auto* wnd = new TStructWnd(*this, container);
+    m_structs[&container] = wnd;
+    QMdiSubWindow* sub = m_frame->addChild(wnd);
+    wnd->placeSubWindow(*sub);
+    return wnd;
+}
+
+TStructWnd* TVornak::structureOf(const KSModul& container) const {
+    const auto it = m_structs.find(&container);
+    return it == m_structs.end() ? nullptr : it->second;
+}
+
+void TVornak::closeStructure(KSModul& container) {
+    TStructWnd* wnd = structureOf(container);
+    if (!wnd) return;
+    m_structs.erase(&container);
+    wnd->storeState();
+    wnd->detachFromApp();
+    delete wnd->parentWidget(); // the sub-window, and the structure window in it
+}
+
+void TVornak::closeAllStructures() {
+    while (!m_structs.empty())
+        closeStructure(*const_cast<KSModul*>(m_structs.begin()->first));
+}
+
+void TVornak::forgetStructure(const KSModul& container) {
+    m_structs.erase(&container);
+}
