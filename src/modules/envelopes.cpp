@@ -409,14 +409,14 @@ template <const TEnvLayout& L> void gateEnvelopeVoice(KModRun& r, int32_t v) {
 
 // Four voices of gateEnvelopeVoice<L>: every stage's step is computed and each lane
 // keeps the one of its own stage (any stage number other than 1, 2, 3 releases).
-template <const TEnvLayout& L> void gateEnvelopeLanes(KModRun& r, int32_t v) {
+template <const TEnvLayout& L> void gateEnvelopeLanes(const lanes::Words& r, int32_t v) {
     using namespace lanes;
     constexpr bool kAttack = L.attack >= 0;
     constexpr bool kSustain = L.sustain >= 0;
     constexpr bool kBreakpoint = L.breakpoint >= 0;
     constexpr bool kHoldsPeak = L.decay < 0;
     const auto w = [&r, v](int32_t word) { return loadWord(r, word, v); };
-    int32_t* const stageWords = &r.state[L.stage * r.voiceStride + v].i;
+    int32_t* const stageWords = &r.state[L.stage * r.stride + v].i;
     const I4 stage = load<I4>(stageWords);
     const I4 inAttack = stage == splatInt(kStageAttack);
     const I4 inOne = stage == splatInt(kStageOne);

@@ -187,14 +187,14 @@ template <Shape S, bool Fm> void resonantVoice(KModRun& r, int32_t v) {
 
 // --- Resonant forms, four voices per step --------------------------------------------
 
-inline lanes::F4 fmFrequencyLanes(KModRun& r, int32_t v) {
+inline lanes::F4 fmFrequencyLanes(const lanes::Words& r, int32_t v) {
     using namespace lanes;
     const F4 f = (loadWord(r, kWordHz, v) + input(r, kInFm, v)) * gConsts.angularPerSample;
     return maxOf(minOf(f, loadWord(r, kWordFMax, v)), splat(0.0f));
 }
 
 // Four voices of resonantVoice<S, Fm>, the same steps on vectors.
-template <Shape S, bool Fm> void resonantLanes(KModRun& r, int32_t v) {
+template <Shape S, bool Fm> void resonantLanes(const lanes::Words& r, int32_t v) {
     using namespace lanes;
     constexpr int32_t upper = upperWord(Fm);
     const F4 x = input(r, kInSignal, v);
@@ -394,16 +394,10 @@ constexpr KRoutineBinding filter(int32_t type, TAudioRoutine audio) {
     return {0, type, audio, nullptr, nullptr, nullptr, refreshGraph, nullptr, nullptr, nullptr};
 }
 template <Shape S, bool Fm> constexpr KRoutineBinding resonantFilter(int32_t type) {
-    return {0,
-            type,
-            nullptr,
-            chooseVoiceForm<resonantVoice<S, Fm>, resonantLanes<S, Fm>>,
-            nullptr,
-            nullptr,
-            refreshGraph,
-            nullptr,
-            nullptr,
-            nullptr};
+    return {
+        0,       type,    nullptr,      chooseVoiceForm<resonantVoice<S, Fm>, resonantLanes<S, Fm>>,
+        nullptr, nullptr, refreshGraph, nullptr,
+        nullptr, nullptr};
 }
 constexpr KRoutineBinding plain(int32_t type, TAudioRoutine audio) {
     return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -37,21 +37,21 @@ void invertVoice(KModRun& r, int32_t v) {
 
 // --- The same, four voices per step --------------------------------------------------
 
-template <int32_t N> void addLanes(KModRun& r, int32_t v) {
+template <int32_t N> void addLanes(const lanes::Words& r, int32_t v) {
     lanes::F4 s = lanes::input(r, 0, v);
     for (int32_t k = 1; k < N; ++k)
         s += lanes::input(r, k, v);
     lanes::storeWord(r, 0, v, s);
 }
 
-template <int32_t N> void multiplyLanes(KModRun& r, int32_t v) {
+template <int32_t N> void multiplyLanes(const lanes::Words& r, int32_t v) {
     lanes::F4 p = lanes::input(r, 0, v);
     for (int32_t k = 1; k < N; ++k)
         p *= lanes::input(r, k, v);
     lanes::storeWord(r, 0, v, p);
 }
 
-void invertLanes(KModRun& r, int32_t v) {
+void invertLanes(const lanes::Words& r, int32_t v) {
     lanes::storeWord(r, 0, v, -lanes::input(r, 0, v));
 }
 
@@ -81,7 +81,7 @@ template <int32_t N> void mixVoice(KModRun& r, int32_t v) {
     r.out(v, N) = s;
 }
 
-template <int32_t N> void mixLanes(KModRun& r, int32_t v) {
+template <int32_t N> void mixLanes(const lanes::Words& r, int32_t v) {
     using namespace lanes;
     F4 s = loadWord(r, 0, v) * input(r, 0, v);
     for (int32_t k = 1; k < N; ++k)
@@ -172,7 +172,7 @@ constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
                            nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 // One-voice and four-voice forms, chosen at compile.
-template <TVoiceStep Step, TVoiceStep Lanes = nullptr>
+template <TVoiceStep Step, TLanesStep Lanes = nullptr>
 constexpr KRoutineBinding voices(int32_t type) {
     return KRoutineBinding{0,       type,    nullptr, chooseVoiceForm<Step, Lanes>,
                            nullptr, nullptr, nullptr, nullptr,

@@ -57,7 +57,7 @@ void sawtoothVoice(KModRun& r, int32_t v) {
 }
 
 // Four voices of sawtoothVoice: sawShape with both of its branches as masks.
-void sawtoothLanes(KModRun& r, int32_t v) {
+void sawtoothLanes(const lanes::Words& r, int32_t v) {
     using namespace lanes;
     const F4 inc = loadWord(r, kWordPitch, v);
     const F4 x = loadWord(r, kWordPhase, v) + inc;

@@ -34,9 +34,17 @@ namespace lanes {
 using F4 = float __attribute__((vector_size(16)));
 using I4 = int32_t __attribute__((vector_size(16))); // masks: all ones or all zeros
 
+// The arrays of the record now running, copied out of it: the compiler then knows
+// that stores to the state do not change them and keeps them in registers.
+struct Words {
+    TWord* state;
+    float* const* inputs;
+    int32_t stride;
+};
+
 // Words `word` of voices v .. v+3.
-inline float* at(KModRun& r, int32_t word, int32_t v) {
-    return &r.state[word * r.voiceStride + v].f;
+inline float* at(const Words& r, int32_t word, int32_t v) {
+    return &r.state[word * r.stride + v].f;
 }
 // Four words from memory (any alignment) and back: V is F4 or I4, T float or int32_t.
 template <typename V = F4, typename T> inline V load(const T* p) {
@@ -47,15 +55,15 @@ template <typename V = F4, typename T> inline V load(const T* p) {
 template <typename V, typename T> inline void store(T* p, V x) {
     std::memcpy(p, &x, sizeof x);
 }
-inline F4 loadWord(KModRun& r, int32_t word, int32_t v) {
+inline F4 loadWord(const Words& r, int32_t word, int32_t v) {
     return load(at(r, word, v));
 }
-inline void storeWord(KModRun& r, int32_t word, int32_t v, F4 x) {
+inline void storeWord(const Words& r, int32_t word, int32_t v, F4 x) {
     store(at(r, word, v), x);
 }
 // Input k of voices v .. v+3, each through its own pointer.
-inline F4 input(const KModRun& r, int32_t k, int32_t v) {
-    float* const* p = &r.inputs[k * r.voiceStride + v];
+inline F4 input(const Words& r, int32_t k, int32_t v) {
+    float* const* p = &r.inputs[k * r.stride + v];
     return F4{*p[0], *p[1], *p[2], *p[3]};
 }
 
@@ -79,18 +87,23 @@ inline F4 safeRecip(F4 c) {
 
 } // namespace lanes
 
-// The loop of the four-voice forms: Step(run, v) for v = 0, 4, 8 ... below the
+// One sample of voices v .. v+3.
+using TLanesStep = void (*)(const lanes::Words&, int32_t);
+
+// The loop of the four-voice forms: Step(words, v) for v = 0, 4, 8 ... below the
 // voice count.
-template <TVoiceStep Step> void perLanes() {
-    KModRun& r = *currentRun();
-    for (int32_t v = 0; v < r.voiceCount; v += kVoiceLanes)
-        Step(r, v);
+template <TLanesStep Step> void perLanes() {
+    const KModRun& run = *currentRun();
+    const lanes::Words words{run.state, run.inputs, run.voiceStride};
+    const int32_t count = run.voiceCount;
+    for (int32_t v = 0; v < count; v += kVoiceLanes)
+        Step(words, v);
 }
 
 // The audio routine for a record, chosen at compile: a one-voice record runs Step
 // once without a loop, a record of several voices runs Lanes (when given and
 // enabled) every four voices, else Step for every voice.
-template <TVoiceStep Step, TVoiceStep Lanes = nullptr>
+template <TVoiceStep Step, TLanesStep Lanes = nullptr>
 TAudioRoutine chooseVoiceForm(const KModRun& run) {
     if (run.voiceCount == 1 && run.voiceStride == kVoiceLanes) return oneVoice<Step>;
     if constexpr (Lanes != nullptr)
