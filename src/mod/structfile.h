@@ -95,8 +95,9 @@ struct KStructSource {
 
 // Replaces the document's structure with the ensemble file, merges the read Audio In
 // and Audio Out nodes into fresh ones (showing the merge messages) and converts the
-// full scale of old ensembles. Refusals raise (see above); the document is then as it
-// was. The path form reads the file; the stream form reads the stream to its end.
+// full scale of old ensembles, then (unless the document is restoring) runs the
+// missing-sample pass (TAudioFileBuf::loadMissingSamples). Refusals raise (see above); the document
+// is then as it was. The path form reads the file; the stream form reads the stream to its end.
 void loadEnsemble(KEnsemble& doc, const TStr& path);
 void loadEnsemble(KEnsemble& doc, TInOut& in, const KStructSource& source);
 

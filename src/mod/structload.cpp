@@ -22,6 +22,7 @@
 #include "mod/structfile.h"
 #include "mod/structreader.h"
 #include "mod/structtypes.h"
+#include "samples/audiofilebuf.h"
 
 namespace {
 
@@ -368,6 +369,10 @@ void loadEnsemble(KEnsemble& doc, TInOut& stream, const KStructSource& source) {
         doc.setSaved(false);
     if (version <= 142)
         if (const TParamStr* warning = convertOldFullScale(doc)) showMessage(*warning);
+    // Samples the file names but that could not be loaded are reported, and the user
+    // may point at them. Undo, redo and crash restore read the program's own snapshots
+    // of a document whose samples were dealt with when it was opened.
+    if (!doc.restoring) TAudioFileBuf::loadMissingSamples();
 }
 
 // --- Instrument or macro -----------------------------------------------------------------

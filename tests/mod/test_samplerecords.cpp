@@ -137,6 +137,37 @@ TEST(SampleRecords, MapEntriesSaveAndLoadBack) {
     EXPECT_EQ(ensembleBytes(loaded), saved);
 }
 
+TEST(SampleRecords, MissingSamplesAreReportedAfterAnEnsembleIsRead) {
+    TTempFolder tmp;
+    const std::string low = writeWav(tmp, "low.wav", 300);
+    const std::string high = writeWav(tmp, "high.wav", 1500);
+    const std::string ens = tmp.file("song.ens");
+    {
+        KEnsemble doc;
+        addSampler(doc, low, high);
+        saveEnsemble(doc, TStr(ens.c_str()));
+    }
+    std::remove(high.c_str());
+    MessageCapture messages; // answers neither Yes nor No: no more questions
+    KEnsemble loaded;
+    loadEnsemble(loaded, TStr(ens.c_str()));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0],
+              high + " could not be found.\nWould you like to locate / replace this file now?");
+    EXPECT_EQ(messages.shown[1].rfind("A Soundfile was referenced but not found.", 0), 0u);
+
+    // Undo and redo read the program's own snapshots: no questions again.
+    loaded.restoring = true;
+    TMemInOut snapshot;
+    writeEnsemble(loaded, snapshot);
+    snapshot.seek(0);
+    messages.shown.clear();
+    KEnsemble restored;
+    restored.restoring = true;
+    loadEnsemble(restored, snapshot, KStructSource{"undo1", true});
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST(SampleRecords, EmbeddedSamplesLoadWithoutTheirFiles) {
     TTempFolder tmp;
     const std::string low = writeWav(tmp, "low.wav", 300);
