@@ -5,6 +5,8 @@
 #include "base/shared.h"
 #include "engine/handover.h"
 #include "mod/ensemble.h"
+#include "mod/nodemap.h"
+#include "mod/smodul.h"
 
 namespace {
 IAudioInOut* gCurrentPort = nullptr;
@@ -18,6 +20,7 @@ TAudioInOut::TAudioInOut(KEnsemble* ensemble) : m_ensemble(ensemble) {
     setMaxUsage(TSettings::readNumber("MaxUsage", 95));
     gCurrentPort = this;
     setModTypePort(this);
+    clearLastOutput(); // the stream is shared by every port; this one wrote nothing yet
     // Tables are built by TEngine; the clock starts stopped at 120 beats per minute.
     setTempo(120.0f);
     applySampleRate(gSampleRate.value() > 0.0f ? gSampleRate.value() * factor()
@@ -120,7 +123,21 @@ void TAudioInOut::outputChannelUsed(int32_t channel, bool used) {
         clearOutputUsed(channel);
 }
 
+float TAudioInOut::audioOutStartValue(int32_t channel) const {
+    return lastOutputValue(channel);
+}
+
 void TAudioInOut::factorChanged() {
+    // The ensemble's Audio In and Out leave the engine while the device reopens for
+    // the new rate and come back compiled for it (those muted by the user stay so).
+    KSModul* parked[2] = {};
+    if (m_ensemble) {
+        int32_t n = 0;
+        for (KSModul* node : {m_ensemble->audioIn, m_ensemble->audioOut})
+            if (node && !node->isMuted()) parked[n++] = node;
+        for (KSModul* node : parked)
+            if (node) node->setMuted(true);
+    }
     suspend();
     factorHook();
     const float rate = gSampleRate.value() > 0.0f ? gSampleRate.value() : 44100.0f;
@@ -131,9 +148,16 @@ void TAudioInOut::factorChanged() {
         reinstallPortRoutines();
     }
     resume();
+    for (KSModul* node : parked)
+        if (node) node->setMuted(false);
     if (m_ensemble) {
-        // Restart the processing state: detach, re-attach and let the sources resend.
+        // Restart the processing state: detach, re-attach and let the sources resend;
+        // the sample players take the new rate (under the bracket's engine lock, since
+        // the audio thread reads their pitch factors).
         KChangeBracket bracket(m_ensemble);
+        m_ensemble->forEachNode([](KSModul* m) {
+            if (KNodeSampleMap* owned = m->sampleMap()) owned->map.recomputeAll();
+        });
     }
     resetUsage();
 }

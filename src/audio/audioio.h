@@ -65,7 +65,10 @@ class TAudioInOut : public IAudioInOut, public IModTypePort, public TEngine {
 
     bool running() const { return m_running; }
     KEnsemble* ensemble() const { return m_ensemble; }
-    // The slot on the sample-rate factor, subscribed when the port is built.
+    // The slot on the sample-rate factor, subscribed when the port is built: mutes the
+    // ensemble's Audio In and Out, reopens the device for the new rate, unmutes them,
+    // recomputes the constants, restarts the processing state (the sources resend),
+    // lets the sample players take the new rate and resets the usage measurement.
     void factorChanged();
 
   protected:
@@ -91,6 +94,9 @@ class TAudioInOut : public IAudioInOut, public IModTypePort, public TEngine {
     void resumeForAudioIn() override { resume(); }
     int32_t outputChannels() const override { return outputChannelCount(); }
     void outputChannelUsed(int32_t channel, bool used) override;
+    // The last value written to the card on the channel (16-bit units), so that an
+    // Audio Out compiled below factor 1 starts its interpolation from what plays now.
+    float audioOutStartValue(int32_t channel) const override;
 
     float factor() const;
 

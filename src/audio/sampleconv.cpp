@@ -191,8 +191,8 @@ inline float clip16(float v) {
 inline void writeFrame(float l, float r) {
     TPortStream& s = gPortStream;
     if (s.outWrite >= s.outEnd) return;
-    s.outWrite[0] = static_cast<int16_t>(static_cast<int32_t>(l));
-    s.outWrite[1] = static_cast<int16_t>(static_cast<int32_t>(r));
+    s.outWrite[0] = s.lastOut[0] = static_cast<int16_t>(static_cast<int32_t>(l));
+    s.outWrite[1] = s.lastOut[1] = static_cast<int16_t>(static_cast<int32_t>(r));
     s.outWrite += 2;
 }
 
@@ -373,6 +373,14 @@ TAudioRoutine cardInRoutine(int32_t factorIdx) {
 
 TAudioRoutine cardOutRoutine(int32_t factorIdx) {
     return kOutRoutines[factorIdx >= 0 && factorIdx < kFactorCount ? factorIdx : 2];
+}
+
+float lastOutputValue(int32_t c) {
+    return gPortStream.lastOut[c & 1];
+}
+
+void clearLastOutput() {
+    gPortStream.lastOut[0] = gPortStream.lastOut[1] = 0;
 }
 
 float takeInputPeak(int32_t c) {

@@ -37,6 +37,8 @@ struct TPortStream {
     std::atomic<float> inMax[2];
     std::atomic<float> outMin[2];
     std::atomic<float> outMax[2];
+    // The last frame written (audio thread; read under the engine lock).
+    int16_t lastOut[2];
 };
 
 extern TPortStream gPortStream;
@@ -49,6 +51,11 @@ void resetStreamPhases();
 
 TAudioRoutine cardInRoutine(int32_t factorIdx);
 TAudioRoutine cardOutRoutine(int32_t factorIdx);
+
+// The last value written to the output on a channel, in 16-bit units; 0 again after
+// clearLastOutput (a new port has written nothing yet).
+float lastOutputValue(int32_t channel);
+void clearLastOutput();
 
 // Peak since the last read, scaled to about 1.0 at full scale, and reset.
 float takeInputPeak(int32_t channel);  // x 1.0204081

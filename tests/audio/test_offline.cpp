@@ -9,13 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/tempfolder.h"
+
 #include "audio/offline.h"
 #include "audio/sampleconv.h"
+#include "base/filename.h"
 #include "base/shared.h"
 #include "engine/lists.h"
 #include "mod/mod.h"
+#include "mod/nodemap.h"
 #include "modules/maths.h"
 #include "modules/routines.h"
+#include "samples/audiofile.h"
 
 namespace {
 
@@ -210,6 +215,46 @@ TEST(OfflinePort, FactorChangeReinstallsTheConversion) {
     gSample = 0;
     EXPECT_EQ(r.port->render(out.data(), 100), 100);
     EXPECT_EQ(gSample, 200) << "two engine samples per card frame";
+}
+
+// A factor change takes the Audio Out out of the engine while the device reopens and
+// compiles it again for the new rate; below factor 1 its history starts from the last
+// value the card got. Sample players take the new engine rate.
+TEST(OfflinePort, FactorChangeRecompilesTheAudioOutAndRetunesTheSamplePlayers) {
+    TTempFolder tmp;
+    const std::string wav = tmp.file("one.wav");
+    {
+        std::unique_ptr<TAudioFile> f(
+            TAudioFile::createWrite(TStr(wav.c_str()), kFileWav, 1, 44100));
+        f->writeBlock(100);
+        f->finish();
+    }
+    OfflineRender r(1.0f);
+    KSModul* out = nullptr;
+    for (int32_t i = 0; i < r.ens->top()->childCount(); ++i)
+        if (r.ens->top()->child(i)->isAudioOut()) out = r.ens->top()->child(i);
+    ASSERT_NE(out, nullptr);
+    r.ens->audioOut = out;
+    KSModul* sampler = r.ens->top()->createChild(0, 130);
+    TAudioFileMapEntry* entry = sampler->sampleMap()->map.addSample(TStr(wav.c_str()));
+    const double pitchAtOne = entry->pitchFactor();
+
+    std::vector<int16_t> frames(2 * 300);
+    ASSERT_EQ(r.port->render(frames.data(), 300), 300);
+    const int16_t last = frames[2 * 299];
+    ASSERT_NE(last, 0);
+    gSampleRateFactor.set(0.5f);
+    EXPECT_FALSE(out->isMuted());
+    ASSERT_NE(out->run, nullptr);
+    for (int32_t w = 1; w <= 3; ++w)
+        EXPECT_EQ(out->run->out(0, w), float(last)) << "history word " << w;
+    EXPECT_DOUBLE_EQ(entry->pitchFactor(), 2.0 * pitchAtOne);
+
+    // An Audio Out the user muted stays muted.
+    out->setMuted(true);
+    gSampleRateFactor.set(1.0f);
+    EXPECT_TRUE(out->isMuted());
+    EXPECT_EQ(out->run, nullptr);
 }
 
 } // namespace
