@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int32_t kFader = 1, kController = 12, kSine = 140, kAudioSwitch2 = 1, kAudioOut = 114;
+constexpr int32_t kFader = 1, kController = 12, kSaw = 88, kAudioSwitch2 = 1, kAudioOut = 114;
 constexpr int32_t kOutLeft = 2, kOutRight = 3; // Audio Out inputs: Tun, Lvl, L, R
-constexpr int32_t kSinePitch = 0, kSineAmp = 1;
+constexpr int32_t kOscPitch = 0, kOscAmp = 1;
 
 KSModul* add(KEnsemble& ens, int32_t group, int32_t type) {
     KSModul* m = ens.top()->createChild(group, type);
@@ -38,13 +38,13 @@ KSModul* source(KEnsemble& ens, int32_t type, float low, float high, int32_t pos
     return s;
 }
 
-// A sine whose pitch and amplitude come from two sources of `type` into both channels.
-void buildSine(KEnsemble& ens, int32_t type) {
+// A sawtooth whose pitch and amplitude come from two sources of `type` into both channels.
+void buildSaw(KEnsemble& ens, int32_t type) {
     ens.sampleRate = kRenderRate;
     KChangeBracket bracket(&ens);
-    KSModul* osc = add(ens, 0, kSine);
-    wire(osc, kSinePitch, source(ens, type, 40.0f, 80.0f, 77));
-    wire(osc, kSineAmp, source(ens, type, 0.0f, 1.0f, 90));
+    KSModul* osc = add(ens, 0, kSaw);
+    wire(osc, kOscPitch, source(ens, type, 40.0f, 80.0f, 77));
+    wire(osc, kOscAmp, source(ens, type, 0.0f, 1.0f, 90));
     KSModul* out = add(ens, 0, kAudioOut);
     wire(out, kOutLeft, osc);
     wire(out, kOutRight, osc);
@@ -70,7 +70,7 @@ TEST(PanelRender, FadersPlayBitForBitAsControllerSources) {
     const std::string faders = folder.file("faders.ens"), controllers = folder.file("cc.ens");
     for (auto [type, path] : {std::pair{kFader, faders}, std::pair{kController, controllers}}) {
         TOfflineRenderer maker;
-        buildSine(maker.ensemble(), type);
+        buildSaw(maker.ensemble(), type);
         saveEnsemble(maker.ensemble(), TStr(path.c_str()));
     }
     const std::vector<int16_t> byFaders = renderFile(faders, kRenderRate / 2);
@@ -80,22 +80,22 @@ TEST(PanelRender, FadersPlayBitForBitAsControllerSources) {
     EXPECT_EQ(byFaders, byControllers);
 }
 
-// Two sines, 300 Hz and 700 Hz, chosen by a switch: snapshot 1 selects the first,
+// Two sawtooths, 300 Hz and 700 Hz, chosen by a switch: snapshot 1 selects the first,
 // snapshot 2 the second.
-struct SwitchedSines {
+struct SwitchedSaws {
     KSModul* sw = nullptr;
     KInstr* instr = nullptr;
 
-    explicit SwitchedSines(KEnsemble& ens) {
+    explicit SwitchedSaws(KEnsemble& ens) {
         ens.sampleRate = kRenderRate;
         instr = ens.top()->ownInstr();
         KChangeBracket bracket(&ens);
         sw = add(ens, 7, kAudioSwitch2);
         const float pitches[] = {pitchOfHz(300.0), pitchOfHz(700.0)};
         for (int32_t i = 0; i < 2; ++i) {
-            KSModul* osc = add(ens, 0, kSine);
-            wire(osc, kSinePitch, source(ens, kFader, pitches[i], pitches[i], 0));
-            wire(osc, kSineAmp, source(ens, kFader, 0.5f, 0.5f, 0));
+            KSModul* osc = add(ens, 0, kSaw);
+            wire(osc, kOscPitch, source(ens, kFader, pitches[i], pitches[i], 0));
+            wire(osc, kOscAmp, source(ens, kFader, 0.5f, 0.5f, 0));
             wire(sw, i, osc);
         }
         KSModul* out = add(ens, 0, kAudioOut);
@@ -114,12 +114,12 @@ TEST(PanelRender, SwitchRecalledAtAFrameChangesTheOutputFromThatFrame) {
     std::vector<int16_t> unchanged(2 * kFrames), recalled(2 * kFrames);
     {
         TOfflineRenderer r;
-        SwitchedSines ens(r.ensemble());
+        SwitchedSaws ens(r.ensemble());
         r.start();
         ASSERT_EQ(r.render(unchanged.data(), kFrames), kFrames);
     }
     TOfflineRenderer r;
-    SwitchedSines ens(r.ensemble());
+    SwitchedSaws ens(r.ensemble());
     r.start();
     ASSERT_EQ(r.render(recalled.data(), kRecallAt), kRecallAt);
     ens.instr->recallSnapshot(1, false);
@@ -132,7 +132,7 @@ TEST(PanelRender, SwitchRecalledAtAFrameChangesTheOutputFromThatFrame) {
         return kFrames;
     };
     EXPECT_EQ(firstDifference(), kRecallAt);
-    // From there on the 700 Hz sine plays: it crosses zero about 2.3 times as often.
+    // From there on the 700 Hz sawtooth plays: it crosses zero about 2.3 times as often.
     const auto crossings = [&](const std::vector<int16_t>& f, int32_t from) {
         int32_t n = 0;
         for (int32_t i = from + 1; i < kFrames; ++i)
