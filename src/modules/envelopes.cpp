@@ -29,6 +29,7 @@
 //
 // Audio and refresh routines run on the audio thread; event routines on whichever
 // thread delivers the event.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iterator>
@@ -37,6 +38,7 @@
 #include "engine/lists.h"
 #include "mod/smodul.h"
 #include "modules/displayflag.h"
+#include "modules/graphs.h"
 #include "modules/maths.h"
 #include "modules/pervoice.h"
 #include "modules/routines.h"
@@ -683,7 +685,140 @@ const KEventBinding kEvents[] = {
     {83, rampLevel<5>},
 };
 
+// --- Graph ---------------------------------------------------------------------------
+
+// The shape drawn in the graph view: every stage gets a width on a unit time axis
+// from its time (logarithmic: 1 ms is 0, 1 s 0.375, 10 s 0.5), linear stages are
+// straight, exponential ones fall as exp(-dx / width), levels are horizontal; the
+// release of a gate envelope starts at max(1 - 2 width, 0.5, the end of the straight
+// stages before it). The level is drawn for a peak of 1.
+
+constexpr float kMinStageWidth = 1e-5f;
+
+float stageWidth(double seconds) {
+    if (!(seconds > 0.0)) return kMinStageWidth;
+    return float(std::clamp(0.05429 * (std::log(seconds) + 6.9078), double(kMinStageWidth), 1.0));
+}
+// A linear stage of `increment` per sample; none at all never ends.
+float linearWidth(float increment) {
+    return increment > 0.0f ? stageWidth(gConsts.samplePeriod / increment) : 1.0f;
+}
+// An exponential stage of factor f per sample; 0.9 or less counts as instant.
+float exponentialWidth(float f) {
+    if (f <= 0.9f) return kMinStageWidth;
+    if (f >= 1.0f) return 1.0f;
+    return stageWidth(-gConsts.samplePeriod / std::log(f));
+}
+
+enum class TCurve { Linear, Falling, Level };
+
+struct TSegment {
+    float start, width, from, to;
+    TCurve curve;
+};
+
+class TEnvelopeShape {
+  public:
+    // A stage that starts where the straight ones before it end.
+    void add(TCurve curve, float width, float to) {
+        if (m_count == kMaxSegments) return;
+        m_segments[m_count++] = {m_cursor, width, m_level, to, curve};
+        if (curve != TCurve::Falling) m_cursor += width;
+        m_level = curve == TCurve::Level ? m_level : to;
+    }
+    // The release: from the level reached at its start.
+    void release(TCurve curve, float width) {
+        const float start = std::max({1.0f - 2.0f * width, 0.5f, m_cursor});
+        const float from = levelAt(start);
+        if (m_count == kMaxSegments) return;
+        m_segments[m_count++] = {start, width, from, 0.0f, curve};
+    }
+    void startAt(float level) { m_level = level; }
+
+    float levelAt(float x) const {
+        const TSegment* s = nullptr;
+        for (int32_t i = 0; i < m_count && m_segments[i].start <= x; ++i)
+            s = &m_segments[i];
+        if (!s) return m_count ? m_segments[0].from : m_level;
+        const float dx = x - s->start;
+        switch (s->curve) {
+        case TCurve::Linear:
+            return dx >= s->width ? s->to : s->from + (s->to - s->from) * dx / s->width;
+        case TCurve::Falling:
+            return s->to + (s->from - s->to) * expLookup(1200.0f - 86.56170245334f * dx / s->width);
+        case TCurve::Level:
+            return s->from;
+        }
+        return 0.0f;
+    }
+
+  private:
+    static constexpr int32_t kMaxSegments = 12;
+    TSegment m_segments[kMaxSegments]{};
+    int32_t m_count = 0;
+    float m_cursor = 0.0f;
+    float m_level = 0.0f;
+};
+
+void gateShape(KModRun* t, const TEnvLayout& l, TEnvelopeShape& shape) {
+    if (has(t, l.attack))
+        shape.add(TCurve::Linear, linearWidth(get(t, 0, l.attack)), 1.0f);
+    else
+        shape.startAt(1.0f);
+    if (has(t, l.breakpoint))
+        shape.add(TCurve::Linear, linearWidth(get(t, 0, l.d1)), get(t, 0, l.breakpoint));
+    const float floor = has(t, l.sustain) ? get(t, 0, l.sustain) : 0.0f;
+    if (has(t, l.decay))
+        shape.add(TCurve::Falling, exponentialWidth(get(t, 0, l.decay)), floor);
+    else
+        shape.add(TCurve::Level, 0.0f, 1.0f);
+    shape.release(TCurve::Falling, exponentialWidth(get(t, 0, l.release)));
+}
+
+void triggerShape(KModRun* t, const TEnvLayout& l, TEnvelopeShape& shape) {
+    if (has(t, l.attack))
+        shape.add(TCurve::Linear, linearWidth(get(t, 0, l.attack)), 1.0f);
+    else
+        shape.startAt(1.0f);
+    if (has(t, l.hold)) {
+        const int32_t samples = t->word(0, l.hold).i;
+        // A hold of 0 samples never closes.
+        shape.add(TCurve::Level, samples > 0 ? stageWidth(samples * gConsts.samplePeriod) : 1.0f,
+                  1.0f);
+        if (has(t, l.release))
+            shape.add(TCurve::Falling, exponentialWidth(get(t, 0, l.release)), 0.0f);
+        else
+            shape.add(TCurve::Linear, kMinStageWidth, 0.0f);
+    }
+    if (has(t, l.decay)) shape.add(TCurve::Falling, exponentialWidth(get(t, 0, l.decay)), 0.0f);
+}
+
+void rampShape(KModRun* t, int32_t ramps, TEnvelopeShape& shape) {
+    for (int32_t k = 1; k <= ramps; ++k)
+        shape.add(TCurve::Linear, linearWidth(t->out(0, rampRateWord(k))),
+                  t->out(0, rampLevelWord(k)));
+    shape.add(TCurve::Level, 0.0f, 0.0f);
+    shape.release(TCurve::Linear, linearWidth(t->out(0, kRampRelease)));
+}
+
 } // namespace
+
+void envelopeGraph(const KModRun& run, TGraphColumns& columns) {
+    auto* t = const_cast<KModRun*>(&run);
+    TEnvelopeShape shape;
+    const TEnvLayout& l = layoutOf(t);
+    if (const int32_t ramps = rampCountOf(t))
+        rampShape(t, ramps, shape);
+    else if (has(t, l.stage))
+        gateShape(t, l, shape);
+    else if (l.words > 0)
+        triggerShape(t, l, shape);
+    else
+        return;
+    const float top = float(columns.height - 1);
+    for (int32_t i = 0; i < columns.width; ++i)
+        columns.values[i] = top * shape.levelAt(float(i) / float(columns.width));
+}
 
 const KRoutineFamily kEnvelopeFamily = {"envelopes", kBindings,
                                         static_cast<int32_t>(std::size(kBindings)), kEvents,

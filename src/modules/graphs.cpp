@@ -126,6 +126,10 @@ const TGraphBinding kGraphs[] = {
     {45, filterGraph},    {176, filterGraph},   {46, filterGraph},    {177, filterGraph},
     {62, leaveUnchanged}, {63, leaveUnchanged}, {64, leaveUnchanged}, {65, leaveUnchanged},
     {66, leaveUnchanged}, {67, leaveUnchanged}, {51, leaveUnchanged}, {52, leaveUnchanged},
+    {32, envelopeGraph},  {33, envelopeGraph},  {34, envelopeGraph},  {35, envelopeGraph},
+    {36, envelopeGraph},  {37, envelopeGraph},  {38, envelopeGraph},  {39, envelopeGraph},
+    {95, envelopeGraph},  {97, envelopeGraph},  {132, envelopeGraph}, {183, envelopeGraph},
+    {184, envelopeGraph}, {185, envelopeGraph}, {191, envelopeGraph}, {192, envelopeGraph},
     {165, scopeGraph},
 };
 

@@ -29,6 +29,7 @@ using TGraphRoutine = void (*)(const KModRun& run, TGraphColumns& columns);
 // The graph routine of (group, type), or null for a type without a graph.
 TGraphRoutine graphRoutine(int32_t group, int32_t type);
 
-// The graphs of the filter family and of the Scope, listed in graphs.cpp.
+// The graphs of the filters, the envelopes and the Scope, listed in graphs.cpp.
 void filterGraph(const KModRun& run, TGraphColumns& columns);
+void envelopeGraph(const KModRun& run, TGraphColumns& columns);
 void scopeGraph(const KModRun& run, TGraphColumns& columns);

@@ -2,6 +2,7 @@
 // words: the Scope's captured trace against the signal it was fed, filter graphs
 // against the gain the running filter really has at each column's frequency, the
 // refresh rules of the lamps and meters.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -227,6 +228,71 @@ TEST_F(Displays, LevelLampAndMetersFollowTheFallingPeak) {
             m->displayChanged = kDisplayIdle;
     }
     EXPECT_EQ(word(meter, 1), 0.0f);
+}
+
+// Stage widths on the graph's time axis, from the stage times in seconds.
+double widthOf(double seconds) {
+    return std::max(0.05429 * (std::log(seconds) + 6.9078), 1e-5);
+}
+
+TEST_F(Displays, EnvelopeShapes) {
+    const int32_t w = 200, h = 101;
+    // "ADR - Env": attack 0.1 s, decay 1 s, release 10 ms (log times 40, 60, 20).
+    KSModul* adr = add(0, 192);
+    send(adr, "A", 40.0f);
+    send(adr, "D", 60.0f);
+    send(adr, "R", 20.0f);
+    std::vector<float> graph = paint(adr, w, h);
+    const double wa = widthOf(0.1), wd = widthOf(1.0), wr = widthOf(0.01);
+    EXPECT_NEAR(wa, 0.25, 1e-3);
+    const double xr = std::max({1 - 2 * wr, 0.5, wa}); // 0.75
+    const double atRelease = std::exp(-(xr - wa) / wd);
+    for (int32_t i = 0; i < w; ++i) {
+        const double x = double(i) / w;
+        const double y = x < wa   ? x / wa
+                         : x < xr ? std::exp(-(x - wa) / wd)
+                                  : atRelease * std::exp(-(x - xr) / wr);
+        EXPECT_NEAR(graph[size_t(i)], y * (h - 1), 0.05) << "column " << i;
+    }
+
+    // "ADSR - Env": a 1 ms attack is a vertical edge, an instant decay drops to the
+    // sustain level, which holds until the release.
+    KSModul* adsr = add(0, 38);
+    send(adsr, "A", 0.0f);
+    send(adsr, "D", 0.0f);
+    send(adsr, "S", 0.4f);
+    send(adsr, "R", 60.0f);
+    graph = paint(adsr, w, h);
+    EXPECT_EQ(graph[0], 0.0f);
+    for (int32_t i = 1; i < w / 2; ++i)
+        EXPECT_NEAR(graph[size_t(i)], 0.4 * (h - 1), 1e-3) << "column " << i;
+    const double xs = std::max(1 - 2 * widthOf(1.0), 0.5);
+    const auto last = size_t(w - 1);
+    EXPECT_NEAR(graph[last], 0.4 * std::exp(-(double(last) / w - xs) / widthOf(1.0)) * (h - 1),
+                0.02);
+
+    // "4-Ramp - Env": straight ramps to L1, L2 and the sustain level LS (ending at
+    // 0.5), the sustain until the release at 0.75, a straight release.
+    KSModul* ramps = add(0, 183);
+    send(ramps, "T1", 20.0f); // 10 ms
+    send(ramps, "L1", 1.0f);
+    send(ramps, "T2", 40.0f); // 100 ms
+    send(ramps, "L2", 0.5f);
+    send(ramps, "T3", 20.0f);
+    send(ramps, "LS", 0.7f);
+    send(ramps, "TR", 20.0f);
+    graph = paint(ramps, w, h);
+    const double w1 = widthOf(0.01), w2 = widthOf(0.1);
+    const double x3 = w1 + w2, xRelease = std::max(1 - 2 * w1, 0.5);
+    for (int32_t i = 0; i < w; ++i) {
+        const double x = double(i) / w;
+        const double y = x < w1         ? x / w1
+                         : x < x3       ? 1 - 0.5 * (x - w1) / w2
+                         : x < x3 + w1  ? 0.5 + 0.2 * (x - x3) / w1
+                         : x < xRelease ? 0.7
+                                        : std::max(0.7 - 0.7 * (x - xRelease) / w1, 0.0);
+        EXPECT_NEAR(graph[size_t(i)], y * (h - 1), 0.05) << "column " << i;
+    }
 }
 
 } // namespace
