@@ -3,6 +3,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
+# Core layers include and link only downward.
+"$QUARVEL_ROOT/scripts/check-layers.sh"
+
 cmake --build "$QUARVEL_BUILD" -j"$(nproc)"
 ctest --test-dir "$QUARVEL_BUILD" --output-on-failure -j"$(nproc)"
 

@@ -1,13 +1,19 @@
 // Prints the module type catalogue as JSON on standard output, with the engine
 // indices as they stand after the start-up assignment.
-#include "mod/catalog_json.h"
-#include "mod/modtype.h"
+#include <cstdio>
 
-#include <iostream>
+#include "lib/catalogprint.h"
+#include "lib/cmdline.h"
 
-int main() {
-    assignStartupIndices();
-    writeCatalogJson(std::cout);
-    std::cout.flush();
-    return std::cout.good() ? 0 : 1;
+int main(int argc, char** argv) {
+    if (wantsHelp(argc, argv)) {
+        std::puts("usage: quarvel-catalog\n"
+                  "prints the module type catalogue as JSON on standard output");
+        return 0;
+    }
+    if (argc > 1) {
+        std::fputs("usage: quarvel-catalog\n", stderr);
+        return 2;
+    }
+    return printCatalogJson();
 }

@@ -7,6 +7,7 @@
 #include "mod/ensemble.h"
 #include "mod/nodemap.h"
 #include "mod/smodul.h"
+#include "modules/families.h"
 
 namespace {
 IAudioInOut* gCurrentPort = nullptr;
@@ -21,6 +22,7 @@ TAudioInOut::TAudioInOut(KEnsemble* ensemble) : m_ensemble(ensemble) {
     gCurrentPort = this;
     setModTypePort(this);
     clearLastOutput(); // the stream is shared by every port; this one wrote nothing yet
+    registerModuleFamilies();
     // Tables are built by TEngine; the clock starts stopped at 120 beats per minute.
     setTempo(120.0f);
     applySampleRate(gSampleRate.value() > 0.0f ? gSampleRate.value() * factor()

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/routinetypes.h"
+#include "mod/enginehooks.h"
 
 struct KModType;
 class KSModul;
@@ -27,7 +28,7 @@ enum TAudioPortKind : int {
     kAudioPortOffline = 100,
 };
 
-class IAudioInOut {
+class IAudioInOut : public IAudioChannels {
   public:
     // 0
     virtual int kind() const = 0;
@@ -38,8 +39,8 @@ class IAudioInOut {
     virtual void resume() = 0;
     virtual bool isSuspended() const = 0;
     // 6-8
-    virtual int outputChannelCount() const = 0;
-    virtual int inputChannelCount() const = 0;
+    int outputChannelCount() const override = 0;
+    int inputChannelCount() const override = 0;
     virtual void clearBuffers() = 0;
     // 9-10: compiled Audio In / Audio Out modules.
     virtual int audioInModuleCount() const = 0;

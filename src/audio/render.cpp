@@ -73,6 +73,7 @@ TOfflineRenderer::TOfflineRenderer(float factor) {
     m_ensemble->setEngine(m_port.get());
     m_ensemble->setAudioPort(m_port.get());
     m_ensemble->setMidiPort(m_midi.get());
+    m_port->setMidiSender(m_midi.get());
     m_ensemble->sampleRate = static_cast<int32_t>(std::lround(kRenderRate * factor));
     m_port->setControlRate(200.0f); // the desktop program's rate after start-up
     gFileSettings = std::make_unique<TPortFileSettings>(*m_port);
@@ -85,6 +86,7 @@ TOfflineRenderer::~TOfflineRenderer() {
     gFileSettings.reset();
     // The document leaves the engine and unregisters from the MIDI port first.
     m_ensemble.reset();
+    m_port->setMidiSender(nullptr);
     m_midi.reset();
     m_port.reset();
 }

@@ -10,10 +10,10 @@
 #include "engine/engine.h"
 #include "engine/initialvalues.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "mod/instr.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
-#include "modules/routines.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include "engine/controlmoves.h"
 
 #include "engine/engine.h"
+#include "engine/eventsend.h"
 #include "engine/modrun.h"
 #include "mod/smodul.h"
-#include "modules/maths.h"
 
 namespace {
 

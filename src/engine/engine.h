@@ -6,8 +6,11 @@
 // tick, the clock list once per tempo-clock tick while the clock runs, the refresh
 // list every 0.04 s of samples. Audio wires are pointers from a module's inputs into
 // another module's state words; event wires are call tables in the source's record.
-// Routines are found in the module families' tables (modules/routines.h) when a
-// module is compiled; nothing in the per-sample loop chooses by type.
+// Routines are found in the routine registry (routines.h), into which the modules
+// layer registers its families, when a module is compiled; nothing in the per-sample
+// loop chooses by type. The engine sees neither the module families nor the ports: the
+// MIDI port sends through IMidiSender (midisend.h), installed by whoever assembles
+// the program.
 //
 // Threads and the lock:
 // - The audio thread belongs to the active port. It calls computeBuffer() once per
@@ -34,6 +37,7 @@
 #include "engine/routinetypes.h"
 #include "mod/enginehooks.h"
 
+class IMidiSender;
 struct KModRun;
 struct KRoutineBinding;
 class KOutPort;
@@ -106,6 +110,12 @@ class TEngine : public IEngineHooks {
     void clearUsageOverload();
     int32_t maxUsage() const { return m_maxUsage; }
     void setMaxUsage(int32_t percent) { m_maxUsage = percent < 0 ? 0 : percent; }
+    // --- MIDI output --------------------------------------------------------------
+    // The MIDI port's sending side for the routines (null: they send nothing). Set on
+    // the user-interface thread while no block runs; the sender must outlive its use.
+    void setMidiSender(IMidiSender* sender) { m_midiSender = sender; }
+    IMidiSender* midiSender() const { return m_midiSender; }
+
     // Called on the audio thread when an overload starts; the receiver must hand the
     // voice reduction over to the user-interface thread.
     void setOverloadHandler(void (*handler)(void* context), void* context);
@@ -156,6 +166,7 @@ class TEngine : public IEngineHooks {
     uint64_t m_measuredTime = 0;
     uint64_t m_readCost = 0;
     uint64_t* m_entryTime = nullptr; // per audio-list entry, only while measuring
+    IMidiSender* m_midiSender = nullptr;
     void (*m_overloadHandler)(void*) = nullptr;
     void* m_overloadContext = nullptr;
 };

@@ -2,9 +2,9 @@
 #include <ctime>
 
 #include "engine/engine.h"
+#include "engine/eventsend.h"
 #include "engine/handover.h"
 #include "engine/lists.h"
-#include "modules/maths.h"
 
 KAudioList gAudioList = {};
 KTickList<kControlListCapacity> gControlList = {};

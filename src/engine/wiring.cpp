@@ -1,12 +1,12 @@
 // Attach and detach: turning wires into input pointers and event call tables.
 #include "engine/engine.h"
+#include "engine/initialvalues.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "mod/ensemble.h"
 #include "mod/modtype.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
-#include "engine/initialvalues.h"
-#include "modules/routines.h"
 
 namespace {
 

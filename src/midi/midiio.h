@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/midisend.h"
 #include "mod/enginehooks.h"
 
 class KEnsemble;
@@ -52,20 +53,13 @@ class IMidiClock {
 // The clock of the current engine (TEngine::current()); does nothing without one.
 IMidiClock& engineMidiClock();
 
-// The port as the rest of the program sees it.
-class IMidiInOut : public IMidiRegistry {
+// The port as the rest of the program sees it: the model registers instruments
+// through IMidiRegistry, the engine's routines send through IMidiSender.
+class IMidiInOut : public IMidiRegistry, public IMidiSender {
   public:
     virtual ~IMidiInOut() = default; // release
     virtual void open() = 0;
     virtual void close() = 0;
-    virtual void sendControlChange(int32_t port, int32_t channel, int32_t controller,
-                                   int32_t value) = 0;
-    virtual void sendPitchBend(int32_t port, int32_t channel, int32_t first, int32_t second) = 0;
-    virtual void sendNoteOn(int32_t port, int32_t channel, int32_t note, int32_t velocity) = 0;
-    virtual void sendNoteOff(int32_t port, int32_t channel, int32_t note, int32_t velocity) = 0;
-    virtual void sendPolyPressure(int32_t port, int32_t channel, int32_t note,
-                                  int32_t pressure) = 0;
-    virtual void sendChannelPressure(int32_t port, int32_t channel, int32_t pressure) = 0;
     virtual void playNote(int32_t note, int32_t velocity) = 0;
     virtual bool midiReceived() = 0;
     virtual bool selectedInstrumentReceivedMidi() = 0;

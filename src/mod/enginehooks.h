@@ -3,10 +3,11 @@
 // The structure model sits below the engine, the audio port and the MIDI port: those
 // link to it, never the other way round. Wherever the model has to ask one of them for
 // something (compile a module, re-attach wiring, register an instrument on a MIDI
-// channel), it calls one of the small interfaces below. The engine installs its
-// implementation with KEnsemble::setEngine(), the MIDI port with
-// KEnsemble::setMidiPort(). With nothing installed the model still works: every call
-// below is simply skipped, which is what the model's own tests rely on.
+// channel, count the audio channels), it calls one of the small interfaces below. The
+// engine installs its implementation with KEnsemble::setEngine(), the MIDI port with
+// KEnsemble::setMidiPort(), the audio port with KEnsemble::setAudioPort(). With nothing
+// installed the model still works: every call below is simply skipped, which is what
+// the model's own tests rely on.
 //
 // Every operation runs on the user-interface thread. The ones marked "under the lock"
 // are only called while the change bracket holds the engine lock.
@@ -95,4 +96,16 @@ class IMidiRegistry {
 
   protected:
     ~IMidiRegistry() = default;
+};
+
+// What the model needs from the audio port: how many channels it has, which decides
+// the channels an Audio In or Audio Out node offers and whether a file's Audio In
+// survives loading.
+class IAudioChannels {
+  public:
+    virtual int inputChannelCount() const = 0;
+    virtual int outputChannelCount() const = 0;
+
+  protected:
+    ~IAudioChannels() = default;
 };

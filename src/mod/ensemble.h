@@ -14,7 +14,7 @@ class KInPort;
 class KOutPort;
 class IEngineHooks;
 class IMidiRegistry;
-class IAudioInOut;
+class IAudioChannels;
 class KUndoList;
 
 // Deletes the undo list where its type is known (undo.cpp).
@@ -45,8 +45,8 @@ class KEnsemble : public TShared {
     // --- Layers above ---------------------------------------------------------------
     IEngineHooks* engine() const { return m_engine; }
     void setEngine(IEngineHooks* engine) { m_engine = engine; }
-    IAudioInOut* audioPort() const { return m_audio; }
-    void setAudioPort(IAudioInOut* port) { m_audio = port; }
+    IAudioChannels* audioPort() const { return m_audio; }
+    void setAudioPort(IAudioChannels* port) { m_audio = port; }
     IMidiRegistry* midiPort() const { return m_midi; }
     // Moves the registration of every instrument to the new port (null: none).
     void setMidiPort(IMidiRegistry* port);
@@ -110,7 +110,7 @@ class KEnsemble : public TShared {
 
     KSModul* m_top = nullptr;
     IEngineHooks* m_engine = nullptr;
-    IAudioInOut* m_audio = nullptr;
+    IAudioChannels* m_audio = nullptr;
     IMidiRegistry* m_midi = nullptr;
     int32_t m_changeDepth = 0;
     bool m_saved = true;

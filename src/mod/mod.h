@@ -14,8 +14,8 @@
 //
 // Layers. The engine, the audio port and the MIDI port are built on this layer and
 // reach back into it only through the interfaces in enginehooks.h (IEngineHooks,
-// IMidiRegistry) and the audio port interface (audio/iaudioio.h), all installed into
-// the ensemble. With none installed the model works on its own.
+// IMidiRegistry, IAudioChannels), all installed into the ensemble. With none
+// installed the model works on its own.
 //
 // Threads. The tree belongs to the user-interface thread: only it edits nodes, ports
 // and wires. The audio thread never walks the tree; it sees compiled runtime records

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "audio/iaudioio.h"
 #include "mod/enginehooks.h"
 #include "mod/ensemble.h"
 #include "mod/instr.h"
@@ -240,7 +239,7 @@ void KSModul::bindCommon(const KModType& t, bool isNew) {
     inputPointers = t.inputPointers;
     stateWords = t.stateWords;
 
-    IAudioInOut* port = ensemble ? ensemble->audioPort() : nullptr;
+    const IAudioChannels* port = ensemble ? ensemble->audioPort() : nullptr;
     if (isAudioIn() && port) {
         const int32_t channels = port->inputChannelCount();
         for (int32_t i = 0; i < m_outCount; ++i)

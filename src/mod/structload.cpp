@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "audio/iaudioio.h"
 #include "base/file.h"
 #include "base/inout.h"
+#include "mod/enginehooks.h"
 #include "mod/ensemble.h"
 #include "mod/instr.h"
 #include "mod/modmsg.h"
@@ -206,7 +206,7 @@ void dropUnboundAudioNodes(KSModul& container, int32_t from = 0) {
 class TAudioMerge {
   public:
     explicit TAudioMerge(KEnsemble& doc) : m_doc(doc), m_top(*doc.top()) {
-        IAudioInOut* port = doc.audioPort();
+        const IAudioChannels* port = doc.audioPort();
         if (port && port->inputChannelCount() > 0) m_freshIn = m_top.createChild(0, 113);
         m_freshOut = m_top.createChild(0, 114);
         doc.audioIn = m_freshIn;

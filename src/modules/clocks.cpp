@@ -15,11 +15,12 @@
 #include <cstdint>
 #include <iterator>
 
+#include "engine/eventsend.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "mod/smodul.h"
 #include "modules/floatbits.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "base/message.h"
 #include "engine/enginelock.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "mod/smodul.h"
 #include "modules/floatbits.h"
-#include "modules/routines.h"
 #include "samples/delaybuf.h"
 
 namespace {

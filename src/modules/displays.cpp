@@ -27,7 +27,7 @@
 #include "engine/lists.h"
 #include "modules/displayflag.h"
 #include "modules/graphs.h"
-#include "modules/routines.h"
+#include "engine/routines.h"
 
 namespace {
 

@@ -34,14 +34,15 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/eventsend.h"
 #include "engine/initialvalues.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "mod/smodul.h"
 #include "modules/displayflag.h"
 #include "modules/graphs.h"
 #include "modules/maths.h"
 #include "modules/pervoice.h"
-#include "modules/routines.h"
 #include "modules/voicelanes.h"
 
 extern const KRoutineFamily kEnvelopeFamily;

@@ -8,12 +8,13 @@
 #include <iterator>
 
 #include "engine/engineconsts.h"
+#include "engine/eventsend.h"
+#include "engine/initialvalues.h"
 #include "engine/lists.h"
 #include "engine/modrun.h"
-#include "engine/initialvalues.h"
+#include "engine/routines.h"
 #include "modules/floatbits.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 
 namespace {
 

@@ -3,19 +3,20 @@
 //
 // Every routine here is an event routine: it runs when an event reaches one of the
 // module's inputs, in the voice that came with the event, computes the new output,
-// stores it in the output's state word and sends it on (maths.h, storeAndSend). An
-// event output's number is the state word that holds its value.
+// stores it in the output's state word and sends it on (storeAndSend,
+// engine/eventsend.h). An event output's number is the state word that holds its value.
 //
 // Thread: whichever delivers the event, always with the engine lock held.
+#include "engine/eventsend.h"
 #include "engine/initialvalues.h"
 
 #include <cmath>
 #include <iterator>
 
 #include "engine/modrun.h"
+#include "engine/routines.h"
 #include "modules/floatbits.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 
 namespace {
 

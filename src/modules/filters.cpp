@@ -30,10 +30,10 @@
 #include <iterator>
 
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "mod/smodul.h"
 #include "modules/displayflag.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 #include "modules/voicelanes.h"
 
 namespace {

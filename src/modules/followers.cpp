@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "modules/floatbits.h"
-#include "modules/routines.h"
 
 namespace {
 

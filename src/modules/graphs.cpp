@@ -16,7 +16,7 @@
 #include "engine/engineconsts.h"
 #include "engine/modrun.h"
 #include "modules/graphs.h"
-#include "modules/routines.h"
+#include "engine/routines.h"
 
 namespace {
 

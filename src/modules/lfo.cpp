@@ -10,8 +10,9 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/eventsend.h"
+#include "engine/routines.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 
 extern const KRoutineFamily kControlSourceFamily;
 

@@ -1,7 +1,7 @@
-// Shared maths of the routines: table lookups, unit conversions, the noise register
-// and event sending. Everything here is cheap enough for the audio thread and
-// allocates nothing; the lookups read the tables of the engine constants, which
-// must have been built (buildEngineTables()).
+// Shared maths of the routines: table lookups, unit conversions and the noise
+// register (event sending is the engine's, engine/eventsend.h). Everything here is
+// cheap enough for the audio thread and allocates nothing; the lookups read the tables
+// of the engine constants, which must have been built (buildEngineTables()).
 #pragma once
 
 #include <cstdint>
@@ -61,31 +61,6 @@ struct NoiseRegister {
         return static_cast<float>(u16 & 0xFFFFu) * 3.0518e-05f - 1.0f;
     }
 };
-
-// Delivers value from event output `output` of src: a mono source reaches every
-// voice of each target, a poly source the same voice. Synchronous, depth-first,
-// targets in wiring order.
-inline void sendEvent(KModRun* src, int32_t output, int32_t voice, float value) {
-    const int32_t n = src->eventTargetCount[output];
-    TEventRoutine* const routines = src->eventTargetRoutines[output];
-    KModRun** const targets = src->eventTargets[output];
-    if (src->voiceCount == 1) {
-        for (int32_t i = 0; i < n; ++i) {
-            KModRun* t = targets[i];
-            for (int32_t j = 0; j < t->voiceCount; ++j)
-                routines[i](t, j, value);
-        }
-    } else {
-        for (int32_t i = 0; i < n; ++i)
-            routines[i](targets[i], voice, value);
-    }
-}
-
-// Stores value in the output's state word of that voice, then sends it.
-inline void storeAndSend(KModRun* src, int32_t output, int32_t word, int32_t voice, float value) {
-    src->out(voice, word) = value;
-    sendEvent(src, output, voice, value);
-}
 
 // Gives every voice of a record the same value in one word (used by compile hooks).
 void fillWord(KModRun& run, int32_t word, TWord value);

@@ -1,6 +1,6 @@
-// MIDI output modules: events become channel messages on the ensemble's MIDI port,
-// on the MIDI channel of the module's instrument, sent to every installed output
-// (port 0).
+// MIDI output modules: events become channel messages on the engine's MIDI sender
+// (the MIDI port, engine/midisend.h), on the MIDI channel of the module's instrument,
+// sent to every installed output (port 0).
 //
 // Each module maps its event value x from its range Min .. Max (parameters A and B)
 // to a data byte d = trunc((x - Min) * 127 / (Max - Min)), clamped to 0..127; an
@@ -19,28 +19,30 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/engine.h"
+#include "engine/initialvalues.h"
+#include "engine/midisend.h"
 #include "engine/modrun.h"
-#include "midi/midiio.h"
-#include "mod/ensemble.h"
+#include "engine/routines.h"
 #include "mod/instr.h"
 #include "mod/smodul.h"
-#include "engine/initialvalues.h"
-#include "modules/routines.h"
 
 namespace {
 
 constexpr int32_t kAllOutputs = 0;
 
 struct TMidiTarget {
-    IMidiInOut* port;
+    IMidiSender* port;
     int32_t channel;
 };
 
-// The port and channel of the module's instrument; a null port when there is none.
+// The sender and the channel of the module's instrument; a null sender when there is
+// no engine, no sender installed or no instrument.
 TMidiTarget targetOf(const KModRun* r) {
     const KSModul* m = r->module;
-    if (!m || !m->ensemble || !m->instr()) return {nullptr, 0};
-    return {dynamic_cast<IMidiInOut*>(m->ensemble->midiPort()), m->instr()->midiChannel()};
+    const TEngine* engine = TEngine::current();
+    if (!m || !m->instr() || !engine) return {nullptr, 0};
+    return {engine->midiSender(), m->instr()->midiChannel()};
 }
 
 // x scaled to 0..127 of the range, unclamped; false for an empty range.
@@ -68,25 +70,25 @@ template <class Send> void sendScaled(KModRun* r, float x, Send&& send) {
 }
 
 void controller(KModRun* r, int32_t, float x) {
-    sendScaled(r, x, [r](IMidiInOut& p, int32_t ch, int32_t d) {
+    sendScaled(r, x, [r](IMidiSender& p, int32_t ch, int32_t d) {
         p.sendControlChange(kAllOutputs, ch, r->paramC, d);
     });
 }
 
 void selectedPolyAftertouch(KModRun* r, int32_t, float x) {
-    sendScaled(r, x, [r](IMidiInOut& p, int32_t ch, int32_t d) {
+    sendScaled(r, x, [r](IMidiSender& p, int32_t ch, int32_t d) {
         p.sendPolyPressure(kAllOutputs, ch, r->paramC, d);
     });
 }
 
 void programChange(KModRun* r, int32_t, float x) {
-    sendScaled(r, x, [](IMidiInOut& p, int32_t ch, int32_t d) {
+    sendScaled(r, x, [](IMidiSender& p, int32_t ch, int32_t d) {
         p.sendProgramChange(kAllOutputs, ch, d);
     });
 }
 
 void channelAftertouch(KModRun* r, int32_t, float x) {
-    sendScaled(r, x, [](IMidiInOut& p, int32_t ch, int32_t d) {
+    sendScaled(r, x, [](IMidiSender& p, int32_t ch, int32_t d) {
         p.sendChannelPressure(kAllOutputs, ch, d);
     });
 }

@@ -16,10 +16,11 @@
 #include <algorithm>
 
 #include "engine/dispatch.h"
+#include "engine/eventsend.h"
+#include "engine/routines.h"
 #include "mod/instr.h"
 #include "mod/smodul.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <iterator>
 
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "modules/floatbits.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 #include "modules/voicelanes.h"
 
 namespace {

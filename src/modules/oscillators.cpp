@@ -12,11 +12,11 @@
 #include <cmath>
 #include <iterator>
 
+#include "engine/routines.h"
 #include "mod/smodul.h"
 #include "modules/displayflag.h"
 #include "modules/maths.h"
 #include "modules/oscillators.h"
-#include "modules/routines.h"
 #include "modules/voicelanes.h"
 
 using namespace osc;

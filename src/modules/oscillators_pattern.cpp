@@ -14,9 +14,9 @@
 // compile, so two noise modules compiled together give the same sequence.
 #include <iterator>
 
+#include "engine/routines.h"
 #include "modules/maths.h"
 #include "modules/oscillators.h"
-#include "modules/routines.h"
 
 using namespace osc;
 

@@ -12,9 +12,9 @@
 // cuts a period.
 #include <iterator>
 
+#include "engine/routines.h"
 #include "modules/maths.h"
 #include "modules/oscillators.h"
-#include "modules/routines.h"
 
 using namespace osc;
 

@@ -20,7 +20,7 @@
 #include "engine/dispatch.h"
 #include "engine/modrun.h"
 #include "mod/smodul.h"
-#include "modules/routines.h"
+#include "engine/routines.h"
 
 namespace {
 

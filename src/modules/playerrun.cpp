@@ -2,10 +2,10 @@
 
 #include "engine/enginelock.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "mod/nodemap.h"
 #include "mod/smodul.h"
 #include "modules/delays.h"
-#include "modules/routines.h"
 
 void setSampleRun(KModRun& run, TSampleRun* data) {
     const uint64_t a = reinterpret_cast<uintptr_t>(data);

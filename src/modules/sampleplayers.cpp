@@ -10,11 +10,12 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/eventsend.h"
 #include "engine/initialvalues.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "modules/maths.h"
 #include "modules/playerrun.h"
-#include "modules/routines.h"
 #include "samples/filemap.h"
 
 namespace {

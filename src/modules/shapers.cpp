@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <iterator>
 
+#include "engine/eventsend.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "modules/floatbits.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 
 namespace {
 

@@ -16,10 +16,11 @@
 #include "base/filename.h"
 #include "base/shared.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "mod/mod.h"
 #include "mod/nodemap.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
+#include "engine/routines.h"
 #include "samples/audiofile.h"
 
 namespace {

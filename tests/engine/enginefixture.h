@@ -10,8 +10,8 @@
 #include "engine/engine.h"
 #include "engine/lists.h"
 #include "engine/modrun.h"
+#include "engine/routines.h"
 #include "mod/mod.h"
-#include "modules/routines.h"
 
 class TestEngine : public TEngine, public IModTypePort {
   public:

@@ -2,8 +2,8 @@
 #include <thread>
 
 #include "base/critsec.h"
+#include "engine/eventsend.h"
 #include "enginefixture.h"
-#include "modules/maths.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "enginefixture.h"
-#include "modules/maths.h"
 
 namespace {
 

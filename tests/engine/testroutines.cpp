@@ -1,5 +1,5 @@
+#include "engine/eventsend.h"
 #include "enginefixture.h"
-#include "modules/maths.h"
 
 TestLog gTest;
 

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/iaudioio.h"
 #include "base/inout.h"
-#include "mod/mod.h"
 #include "fakeport.h"
+#include "mod/mod.h"
 #include "mod/structfile.h"
 
 // Emits records item by item, little-endian.

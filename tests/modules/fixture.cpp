@@ -4,10 +4,19 @@
 
 #include "engine/engineconsts.h"
 #include "engine/modrun.h"
-#include "modules/routines.h"
+#include "engine/routines.h"
+#include "modules/families.h"
 
 namespace {
 void portRoutine() {}
+
+// Every test here runs the built-in routines, whether through the rig or directly.
+class TBuiltInFamilies : public ::testing::Environment {
+  public:
+    void SetUp() override { registerModuleFamilies(); }
+};
+const ::testing::Environment* const gBuiltInFamilies =
+    ::testing::AddGlobalTestEnvironment(new TBuiltInFamilies);
 } // namespace
 
 TestRigEngine::TestRigEngine() {

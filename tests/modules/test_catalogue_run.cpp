@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "engine/modrun.h"
+#include "engine/routines.h"
 #include "fixture.h"
 #include "mod/modtype.h"
-#include "modules/routines.h"
+#include "modules/families.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct KCatalogueCase {
 };
 
 std::vector<KCatalogueCase> casesWithRoutines(bool inInstrument) {
+    registerModuleFamilies(); // cases are listed before any test environment is set up
     std::vector<KCatalogueCase> cases;
     int32_t count = 0;
     const KModTypeEntry* entries = modTypeEntries(&count);

@@ -13,8 +13,8 @@
 #include "engine/initialvalues.h"
 #include "engine/lists.h"
 #include "engine/modrun.h"
+#include "engine/routines.h"
 #include "fixture.h"
-#include "modules/routines.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/initialvalues.h"
+#include "engine/routines.h"
 #include "fixture.h"
-#include "modules/routines.h"
 #include "test_eventlogic_tap.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/engineconsts.h"
-#include "fixture.h"
 #include "engine/initialvalues.h"
-#include "modules/routines.h"
+#include "engine/routines.h"
+#include "fixture.h"
 #include "test_eventlogic_tap.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/engineconsts.h"
+#include "engine/eventsend.h"
+#include "engine/routines.h"
 #include "modules/maths.h"
-#include "modules/routines.h"
 
 namespace {
 

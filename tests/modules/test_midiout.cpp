@@ -1,26 +1,22 @@
-// MIDI output modules: events in, the exact messages handed to the ensemble's MIDI
-// port out, packed as short messages (status | data1 << 8 | data2 << 16).
+// MIDI output modules: events in, the exact messages handed to the engine's MIDI
+// sender out, packed as short messages (status | data1 << 8 | data2 << 16).
 #include <cstdint>
 #include <vector>
 
-#include "engine/modrun.h"
-#include "fixture.h"
-#include "midi/midiio.h"
-#include "mod/instr.h"
 #include "engine/initialvalues.h"
-#include "modules/routines.h"
+#include "engine/midisend.h"
+#include "engine/modrun.h"
+#include "engine/routines.h"
+#include "fixture.h"
+#include "mod/instr.h"
 
 namespace {
 
-// The MIDI port's send operations, recorded as the short messages the port would
+// The MIDI sender's operations, recorded as the short messages the port would
 // hand its devices (status + channel | data1 << 8 | data2 << 16). Only port 0 (every
 // installed output) is recorded; any other port is a fault.
-class TFakePort : public IMidiInOut {
+class TFakePort : public IMidiSender {
   public:
-    void registerInstrument(KInstr*, int32_t) override {}
-    void unregisterInstrument(KInstr*, int32_t) override {}
-    void open() override {}
-    void close() override {}
     void sendControlChange(int32_t port, int32_t ch, int32_t c, int32_t v) override {
         put(port, 0xB0, ch, c, v);
     }
@@ -42,12 +38,6 @@ class TFakePort : public IMidiInOut {
     void sendChannelPressure(int32_t port, int32_t ch, int32_t p) override {
         put(port, 0xD0, ch, p, 0);
     }
-    void playNote(int32_t, int32_t) override {}
-    bool midiReceived() override { return false; }
-    bool selectedInstrumentReceivedMidi() override { return false; }
-    bool hasProperties() const override { return false; }
-    void showProperties() override {}
-
     std::vector<uint32_t> sent;
 
   private:
@@ -68,11 +58,11 @@ class MidiOut : public ModuleRig {
   protected:
     void SetUp() override {
         ModuleRig::SetUp();
-        ens.setMidiPort(&device);
+        engine.setMidiSender(&device);
         node = addInstrument();
         node->ownInstr()->setMidiChannel(3); // channel 2 in the status byte
     }
-    void TearDown() override { ens.setMidiPort(nullptr); }
+    void TearDown() override { engine.setMidiSender(nullptr); }
 
     // A MIDI output module with range Min .. Max and number C.
     KSModul* output(int32_t type, float min, float max, int32_t c = 0) {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/dispatch.h"
+#include "engine/routines.h"
 #include "fixture.h"
 #include "mod/instr.h"
-#include "modules/routines.h"
 #include "test_eventlogic_tap.h"
 
 namespace {

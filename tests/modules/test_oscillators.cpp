@@ -9,8 +9,8 @@
 
 #include "engine/engineconsts.h"
 #include "engine/modrun.h"
+#include "engine/routines.h"
 #include "fixture.h"
-#include "modules/routines.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The files of the demo ensembles, made through the same builders the tests render.
-#include "audio/demofiles.h"
+#include "lib/demofiles.h"
 
 #include <cstdio>
 #include <string>
@@ -8,6 +8,7 @@
 #include "audio/render.h"
 #include "base/message.h"
 #include "base/tstr.h"
+#include "lib/cmdline.h"
 #include "midi/midifile.h"
 #include "mod/structfile.h"
 
@@ -39,8 +40,15 @@ bool saveMidi(const std::string& path, const TMidiFileWriter& file) {
 } // namespace
 
 int makeDemosMain(int argc, char** argv) {
+    const char usage[] = "usage: quarvel-make-demos [ROOT]\n"
+                         "writes ROOT/Library/Ensembles/*.ens, \"Demo Song.mid\" and "
+                         "ROOT/bench/workload.ens, workload.mid\n";
+    if (wantsHelp(argc, argv)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc > 2) {
-        std::fprintf(stderr, "usage: quarvel-make-demos [ROOT]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::string root = argc == 2 ? std::string(argv[1]) + "/" : std::string();

@@ -1,13 +1,14 @@
 // The routine registry: how the engine finds a module type's routines.
 //
-// Every module family lives in its own file and ends with one KRoutineFamily that
-// binds (group, type) pairs to routines and event-routine numbers to event routines.
-// The families are listed once in routines.cpp (one line per family file). The
-// engine asks findRoutines() when it compiles a module and eventRoutine() when it
-// wires an event input; it never switches over type numbers itself.
+// The registry belongs to the engine; the routines do not. Every module family lives
+// in its own file of the modules layer and ends with one KRoutineFamily that binds
+// (group, type) pairs to routines and event-routine numbers to event routines; the
+// modules layer registers them all (modules/families.h). The engine asks
+// findRoutines() when it compiles a module and eventRoutine() when it wires an event
+// input; it never switches over type numbers itself.
 //
-// The index is built on first use on the user-interface thread; lookups allocate
-// nothing and may then be made from any thread.
+// Families are registered on the user-interface thread before audio starts; lookups
+// allocate nothing and may then be made from any thread.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,10 @@ TEventRoutine eventRoutine(int32_t id);
 // The audio routine a compile would install for this record (chooser or fixed).
 TAudioRoutine audioRoutineFor(const KRoutineBinding& binding, const KModRun& run);
 
-// For tests and tools: add a family after the built-in ones (user-interface thread,
-// before audio starts). Later bindings of the same pair or number win.
+// Registers one family of the built-in module set. Among built-in families, later
+// bindings of the same pair or number win.
+void registerRoutineFamily(const KRoutineFamily* family);
+
+// For tests and tools: adds a family that wins over every built-in one, whenever the
+// built-in set is registered. Later bindings of the same pair or number win.
 void addRoutineFamily(const KRoutineFamily* family);

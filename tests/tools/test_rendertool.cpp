@@ -17,9 +17,9 @@
 
 #include "audio/demos.h"
 #include "audio/render.h"
-#include "audio/rendertool.h"
 #include "base/filename.h"
 #include "base/tstr.h"
+#include "lib/rendertool.h"
 #include "midi/midifile.h"
 #include "mod/mod.h"
 #include "mod/structfile.h"

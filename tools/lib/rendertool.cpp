@@ -1,15 +1,12 @@
-// The command-line renderer: options, the progress bar, the summary line.
-#include "audio/rendertool.h"
+// The command-line renderer: its options, the render loop and the summary line.
+#include "lib/rendertool.h"
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -17,8 +14,9 @@
 #include "audio/sampleconv.h"
 #include "base/message.h"
 #include "base/tstr.h"
-#include "mod/catalog_json.h"
-#include "mod/modtype.h"
+#include "lib/catalogprint.h"
+#include "lib/cmdline.h"
+#include "lib/progressbar.h"
 
 namespace {
 
@@ -35,14 +33,6 @@ struct TOptions {
     double seconds = -1, tail = 2.0, factor = 0, controlRate = 0;
     bool listModules = false;
 };
-
-bool parseNumber(const char* text, double low, double high, double& value) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v) || v < low || v > high) return false;
-    value = v;
-    return true;
-}
 
 // Returns an error text, empty when the command line is good.
 std::string parse(int argc, char** argv, TOptions& o) {
@@ -96,28 +86,6 @@ std::string parse(int argc, char** argv, TOptions& o) {
     return "";
 }
 
-// A bar on standard error, redrawn when the whole percentage changes.
-class TProgressBar {
-  public:
-    explicit TProgressBar(bool shown) : m_shown(shown) {}
-    void show(int64_t done, int64_t total) {
-        if (!m_shown || total <= 0) return;
-        const int percent = static_cast<int>(done * 100 / total);
-        if (percent == m_percent) return;
-        m_percent = percent;
-        constexpr int kWidth = 40;
-        const int filled = percent * kWidth / 100;
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled,
-                     "########################################", kWidth - filled, "", percent);
-        if (percent == 100) std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
-
-  private:
-    bool m_shown;
-    int m_percent = -1;
-};
-
 double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -154,7 +122,7 @@ int render(const TOptions& o) {
     try {
         TStereoWavSink sink(TStr(o.output.c_str()));
         r.start();
-        TProgressBar bar(isatty(STDERR_FILENO) != 0);
+        TProgressBar bar(progressBarWanted());
         constexpr int32_t kChunk = 4410 * 4; // frames per call: a multiple of every cycle
         std::vector<int16_t> buffer(2 * kChunk);
         const double cpuStart = cpuSeconds();
@@ -188,17 +156,16 @@ int render(const TOptions& o) {
 } // namespace
 
 int renderToolMain(int argc, char** argv) {
+    if (wantsHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     TOptions o;
     const std::string error = parse(argc, argv, o);
     if (!error.empty()) {
         std::fprintf(stderr, "quarvel-render: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
-    if (o.listModules) {
-        assignStartupIndices();
-        writeCatalogJson(std::cout);
-        std::cout.flush();
-        return std::cout.good() ? 0 : 1;
-    }
+    if (o.listModules) return printCatalogJson();
     return render(o);
 }

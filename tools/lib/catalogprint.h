@@ -1,0 +1,7 @@
+// The module type catalogue printed as JSON, shared by quarvel-catalog and
+// quarvel-render --list-modules.
+#pragma once
+
+// Writes the catalogue with the engine indices as they stand after the start-up
+// assignment to standard output. Returns the exit code: 0, or 1 when writing failed.
+int printCatalogJson();
