@@ -1,13 +1,23 @@
 #include "modules/voicelanes.h"
 
 namespace {
-bool gLanesEnabled = true; // read by compiles only, which run under the engine lock
+// Read by compiles only, which run under the engine lock.
+TVoiceForms gForms = TVoiceForms::BestLanes;
+} // namespace
+
+void setVoiceForms(TVoiceForms forms) {
+    gForms = forms;
 }
 
-void setVoiceLanesEnabled(bool on) {
-    gLanesEnabled = on;
+TVoiceForms voiceForms() {
+    return gForms;
 }
 
-bool voiceLanesEnabled() {
-    return gLanesEnabled;
+bool bestLanesAvailable() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+#else
+    return false;
+#endif
 }

@@ -23,11 +23,17 @@
 #include "engine/modrun.h"
 #include "modules/pervoice.h"
 
-// Whether compiles choose the four-voice forms (default on where they exist). Tests
-// switch it off to render through the one-voice forms; it takes effect at the next
+// Which forms compiles choose for records of several voices: the one-voice forms,
+// the four-voice forms in the plain vector instructions every processor of the
+// family has (SSE2 on x86-64), or the four-voice forms in the best instructions
+// this processor has (on x86-64 with AVX2: three-operand forms and blends), found
+// once at run time. Tests switch it to compare; it takes effect at the next
 // compile. User-interface thread.
-void setVoiceLanesEnabled(bool on);
-bool voiceLanesEnabled();
+enum class TVoiceForms { OneVoice, Lanes, BestLanes };
+void setVoiceForms(TVoiceForms forms);
+TVoiceForms voiceForms();
+// Whether this processor has the instructions of the best four-voice forms.
+bool bestLanesAvailable();
 
 namespace lanes {
 
@@ -92,7 +98,7 @@ using TLanesStep = void (*)(const lanes::Words&, int32_t);
 
 // The loop of the four-voice forms: Step(words, v) for v = 0, 4, 8 ... below the
 // voice count.
-template <TLanesStep Step> void perLanes() {
+template <TLanesStep Step> inline void lanesLoop() {
     const KModRun& run = *currentRun();
     const lanes::Words words{run.state, run.inputs, run.voiceStride};
     const int32_t count = run.voiceCount;
@@ -100,13 +106,38 @@ template <TLanesStep Step> void perLanes() {
         Step(words, v);
 }
 
+// Both loops have every call inside them inlined (flatten), the step included.
+template <TLanesStep Step> [[gnu::flatten]] void perLanes() {
+    lanesLoop<Step>();
+}
+
+// The same loop with the step compiled for AVX2: the same operations on the same
+// four lanes, so the same bits, in fewer instructions.
+#if defined(__x86_64__) && defined(__GNUC__)
+template <TLanesStep Step> [[gnu::flatten, gnu::target("avx2")]] void perLanesBest() {
+    lanesLoop<Step>();
+}
+#else
+template <TLanesStep Step> [[gnu::flatten]] void perLanesBest() {
+    lanesLoop<Step>();
+}
+#endif
+
 // The audio routine for a record, chosen at compile: a one-voice record runs Step
-// once without a loop, a record of several voices runs Lanes (when given and
-// enabled) every four voices, else Step for every voice.
+// once without a loop; a record of several voices runs Lanes (when given and
+// chosen) every four voices, else Step for every voice.
 template <TVoiceStep Step, TLanesStep Lanes = nullptr>
 TAudioRoutine chooseVoiceForm(const KModRun& run) {
     if (run.voiceCount == 1 && run.voiceStride == kVoiceLanes) return oneVoice<Step>;
-    if constexpr (Lanes != nullptr)
-        if (voiceLanesEnabled()) return perLanes<Lanes>;
+    if constexpr (Lanes != nullptr) {
+        switch (voiceForms()) {
+        case TVoiceForms::BestLanes:
+            return bestLanesAvailable() ? perLanesBest<Lanes> : perLanes<Lanes>;
+        case TVoiceForms::Lanes:
+            return perLanes<Lanes>;
+        case TVoiceForms::OneVoice:
+            break;
+        }
+    }
     return perVoice<Step>;
 }

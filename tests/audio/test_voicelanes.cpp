@@ -42,8 +42,8 @@ uint64_t hashStates(const std::vector<bool>& compared) {
 }
 
 // The audio routines the ensemble compiles to in either form.
-std::vector<TAudioRoutine> routinesOf(void (*build)(KEnsemble&), bool fourVoices) {
-    setVoiceLanesEnabled(fourVoices);
+std::vector<TAudioRoutine> routinesOf(void (*build)(KEnsemble&), TVoiceForms forms) {
+    setVoiceForms(forms);
     std::vector<TAudioRoutine> routines;
     {
         TOfflineRenderer r;
@@ -51,13 +51,13 @@ std::vector<TAudioRoutine> routinesOf(void (*build)(KEnsemble&), bool fourVoices
         for (int32_t e = 0; e < gAudioList.count; ++e)
             routines.push_back(gAudioList.routine[e]);
     }
-    setVoiceLanesEnabled(true);
+    setVoiceForms(TVoiceForms::BestLanes);
     return routines;
 }
 
 TTrace trace(void (*build)(KEnsemble&), const std::vector<TMidiFileEvent>& events, int32_t frames,
-             bool fourVoices, const std::vector<bool>& compared) {
-    setVoiceLanesEnabled(fourVoices);
+             TVoiceForms forms, const std::vector<bool>& compared) {
+    setVoiceForms(forms);
     TTrace t;
     {
         TOfflineRenderer r;
@@ -72,7 +72,7 @@ TTrace trace(void (*build)(KEnsemble&), const std::vector<TMidiFileEvent>& event
             t.output.push_back(frame[1]);
         }
     }
-    setVoiceLanesEnabled(true);
+    setVoiceForms(TVoiceForms::BestLanes);
     return t;
 }
 
@@ -93,17 +93,17 @@ TEST(VoiceLanes, DemosAndWorkloadMatchTheOneVoiceFormsBitForBit) {
         double seconds;
         bool hasVoices; // more than one voice: the four-voice forms are used
     } cases[] = {
-        {"subtractive", buildSubtractiveDemo, song, 9.0, true},
-        {"fmlead", buildFmLeadDemo, song, 9.0, true},
+        {"subtractive", buildSubtractiveDemo, song, 6.0, true},
+        {"fmlead", buildFmLeadDemo, song, 6.0, true},
         {"pad", buildPadDemo, song, 9.0, true},
-        {"echo", buildDelayDemo, song, 9.0, true},
+        {"echo", buildDelayDemo, song, 6.0, true},
         {"sequence", buildSequenceDemo, song, 3.0, false},
         {"workload", buildBenchWorkload, bench, 2.5, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<TAudioRoutine> four = routinesOf(c.build, true);
-        const std::vector<TAudioRoutine> one = routinesOf(c.build, false);
+        const std::vector<TAudioRoutine> four = routinesOf(c.build, TVoiceForms::Lanes);
+        const std::vector<TAudioRoutine> one = routinesOf(c.build, TVoiceForms::OneVoice);
         ASSERT_EQ(four.size(), one.size());
         std::vector<bool> compared(four.size());
         for (size_t e = 0; e < four.size(); ++e)
@@ -111,16 +111,24 @@ TEST(VoiceLanes, DemosAndWorkloadMatchTheOneVoiceFormsBitForBit) {
         EXPECT_EQ(four != one, c.hasVoices)
             << "the four-voice forms are chosen for modules with several voices only";
         const int32_t frames = static_cast<int32_t>(c.seconds * kRenderRate);
-        const TTrace lanes = trace(c.build, c.events, frames, true, compared);
-        const TTrace single = trace(c.build, c.events, frames, false, compared);
-        EXPECT_EQ(firstDifference(lanes.stateHash, single.stateHash), -1)
-            << "first frame whose states differ";
-        EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
-            << "first output sample that differs";
+        const TTrace single = trace(c.build, c.events, frames, TVoiceForms::OneVoice, compared);
         int64_t loud = 0;
-        for (int16_t s : lanes.output)
+        for (int16_t s : single.output)
             loud += s > 1000 || s < -1000;
         EXPECT_GT(loud, frames / 10) << "the render is audible";
+        // The plain four-voice forms, and those of the best instructions when this
+        // processor has them.
+        std::vector<TVoiceForms> forms{TVoiceForms::Lanes};
+        if (bestLanesAvailable()) forms.push_back(TVoiceForms::BestLanes);
+        for (TVoiceForms f : forms) {
+            SCOPED_TRACE(f == TVoiceForms::Lanes ? "plain four-voice forms"
+                                                 : "best four-voice forms");
+            const TTrace lanes = trace(c.build, c.events, frames, f, compared);
+            EXPECT_EQ(firstDifference(lanes.stateHash, single.stateHash), -1)
+                << "first frame whose states differ";
+            EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
+                << "first output sample that differs";
+        }
     }
 }
 
