@@ -74,8 +74,10 @@ QPixmap eventMark(bool input) {
     });
 }
 
+// Control pictures are 10 x 14: they sit between a box's edge (or state icon) and its
+// name.
 QPixmap control(int32_t id) {
-    return draw(14, 14, [id](QPainter& p) {
+    return draw(10, 14, [id](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(DColors::black);
         switch (id) {

@@ -21,7 +21,7 @@ enum DPictureId : int32_t {
     kPicPinInNoChannel = 7705,
     kPicEventMarkOut = 7706, // event marker of an unlabelled port, 4 x 9
     kPicEventMarkIn = 7707,
-    kPicButton = 8088, // control pictures in module boxes, 14 x 14
+    kPicButton = 8088, // control pictures in module boxes, 10 x 14
     kPicFader = 8089,
     kPicKnob = 8090,
     kPicMidi = 8091,

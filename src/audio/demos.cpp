@@ -1,8 +1,10 @@
 // The demo ensembles, built module by module as a user would in the editor.
 #include "audio/demos.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "midi/midifile.h"
 #include "mod/mod.h"
@@ -45,8 +47,6 @@ class TBuilder {
     KSModul* add(int32_t group, int32_t type) {
         KSModul* m = m_top.createChild(group, type);
         if (!m) throw std::logic_error("module type missing from the catalogue");
-        m->pos = TPnt{16 + 80 * (m_count % 8), 16 + 48 * (m_count / 8)};
-        ++m_count;
         return m;
     }
     // A module after the voice combiner computes once, not per voice.
@@ -115,10 +115,38 @@ class TBuilder {
         wire(out, kOutRight, amp);
     }
 
+    // Lays the boxes out left to right by signal depth, so that they do not overlap in
+    // the structure editor: one column per depth, boxes stacked in building order.
+    void arrange() {
+        const int32_t n = m_top.childCount();
+        std::vector<int32_t> depth(static_cast<size_t>(n), 0);
+        for (int32_t pass = 0; pass < n; ++pass)
+            for (int32_t c = 0; c < n; ++c) {
+                const KSModul& m = *m_top.child(c);
+                for (int32_t i = 0; i < m.inCount(); ++i)
+                    for (int32_t w = 0; w < m.in(i)->wireCount(); ++w) {
+                        const int32_t from = m_top.childIndex(m.in(i)->wire(w).source->owner);
+                        if (from >= 0 && from != c)
+                            depth[c] = std::max(depth[c], std::min(depth[from] + 1, n));
+                    }
+            }
+        // The top row is left to the Audio In that a loaded ensemble places there.
+        std::vector<int32_t> bottom(static_cast<size_t>(n + 1), 104);
+        for (int32_t c = 0; c < n; ++c) {
+            KSModul& m = *m_top.child(c);
+            const int32_t d = depth[c];
+            m.pos = TPnt{16 + 136 * d, bottom[d]};
+            // The box height of the structure editor: a row for controls, else two
+            // or more port rows.
+            const int32_t height =
+                m.group == kGroupSource ? 16 : std::max({m.inCount(), m.outCount(), 2}) * 16 + 24;
+            bottom[d] += height + 24;
+        }
+    }
+
   private:
     KEnsemble& m_ens;
     KSModul& m_top;
-    int32_t m_count = 0;
 };
 
 // Runs a builder inside one change bracket with the voice count set first.
@@ -129,6 +157,7 @@ template <typename F> void build(KEnsemble& ens, int32_t voices, const char* nam
     ens.top()->label = name;
     TBuilder b(ens);
     body(b);
+    b.arrange();
 }
 
 } // namespace

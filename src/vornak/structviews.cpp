@@ -28,7 +28,7 @@ const QFont& moduleFont() {
 const QFont& smallFont() {
     static const QFont font = [] {
         QFont f;
-        f.setPixelSize(9);
+        f.setPixelSize(8);
         return f;
     }();
     return font;
@@ -77,7 +77,9 @@ void paintPicture(QPainter& p, const KSModul& m, int32_t low) {
         p.drawPixmap(61, 1, picture(kPicMidi));
     } else if (m.type == 158) {
         p.drawPixmap(61, 12, picture(kPicMidi));
-    } else if (m.modType && m.modType->helpContext >= 8000 && m.modType->helpContext <= 8112) {
+    } else if (m.modType && m.modType->helpContext >= 8000 && m.modType->helpContext <= 8112 &&
+               boxGeometry(boxKindOf(m)).width >= 64) {
+        // Only boxes wide enough hold the 32-pixel icon beside their ports.
         const int32_t x = m.isAudioIn() ? 12 : 28;
         p.drawPixmap(x, low / 2 - 23, typeIcon(m.modType->helpContext, qs(m.modType->name)));
     }
@@ -120,7 +122,42 @@ void TModView::moveTo(QPoint topLeft) {
     module.pos = {topLeft.x(), topLeft.y()};
 }
 
+uint64_t TModView::drawState() const {
+    // Everything the picture of the box depends on that can change while the view
+    // lives (a new label or new ports rebuild the views).
+    uint64_t state = module.flags;
+    state = state * 31 + (module.selected ? 1 : 0);
+    state = state * 31 + static_cast<uint64_t>(module.mono);
+    state = state * 31 + static_cast<uint64_t>(module.ctrlStyle);
+    state = state * 1009 + static_cast<uint64_t>(module.usage * 10.0f);
+    state = state * 31 + qHash(qs(module.label));
+    for (int32_t i = 0; i < module.inCount(); ++i)
+        state = state * 257 + module.in(i)->flags;
+    for (int32_t i = 0; i < module.outCount(); ++i)
+        state = state * 257 + module.out(i)->flags;
+    return state;
+}
+
 void TModView::paint(QPainter& p) {
+    // The box with its ports is drawn once into a picture and copied on every repaint
+    // until something it shows changes.
+    const uint64_t state = drawState();
+    if (m_cache.isNull() || state != m_cacheState) {
+        m_cache = QPixmap(geom.width, geom.height);
+        QPainter cp(&m_cache);
+        paintBox(cp);
+        for (const auto& c : children()) {
+            cp.save();
+            cp.translate(c->rect.topLeft());
+            static_cast<TPortView*>(c.get())->paintPort(cp);
+            cp.restore();
+        }
+        m_cacheState = state;
+    }
+    p.drawPixmap(0, 0, m_cache);
+}
+
+void TModView::paintBox(QPainter& p) {
     const int w = geom.width, h = geom.height;
     p.drawTiledPixmap(0, 0, w, h, picture(kPicModuleTexture));
     p.setPen(DColors::white);
@@ -177,7 +214,7 @@ QPoint TPortView::anchor() const {
     return in ? inAnchor(r) : outAnchor(r);
 }
 
-void TPortView::paint(QPainter& p) {
+void TPortView::paintPort(QPainter& p) {
     const uint8_t flags = in ? in->flags : out->flags;
     int32_t pin = in ? kPicPinIn : kPicPinOut;
     if (in && (flags & kPortChannelOff))

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <QPixmap>
+
 #include "vornak/modgeom.h"
 #include "vornak/vornakwnd.h"
 
@@ -34,7 +36,11 @@ class TModView : public TVornakView {
     void mouseDouble(const DMouse& m) override;
 
   private:
+    uint64_t drawState() const;
+    void paintBox(QPainter& p);
     TStructView& m_wnd;
+    QPixmap m_cache;
+    uint64_t m_cacheState = 0;
 };
 
 class TPortView : public TTView {
@@ -50,7 +56,8 @@ class TPortView : public TTView {
     QPoint anchor() const;
     bool isInput() const { return in != nullptr; }
 
-    void paint(QPainter& p) override;
+    // Drawn into its module's picture (the port view itself paints nothing).
+    void paintPort(QPainter& p);
     QString hint(QPoint) const override;
     void mousePress(const DMouse& m) override;
     void mouseMove(const DMouse& m) override;

@@ -39,7 +39,7 @@ KSModul* addMacro(KEnsemble& ens) {
     KSModul* macro = ens.top()->createChild(4, 0);
     macro->label = "Filter Env";
     macro->flags &= ~kModLabelFollows;
-    macro->pos = {200, 180};
+    macro->pos = {436, 240};
     KSModul* in = macro->createChild(5, 1);
     KSModul* gate = macro->createChild(5, 3);
     KSModul* env = macro->createChild(0, 38);
@@ -73,22 +73,24 @@ int main(int argc, char** argv) {
     options.askRestore = false;
     TVornak app(options);
     DMainFrame& frame = app.mainFrame();
-    frame.resize(900, 600);
+    frame.resize(1240, 720);
     frame.show();
     const QDir out(QString::fromLocal8Bit(argv[2]));
     TStructWnd* top = app.structureOf(*app.ensemble().top());
     if (!top) return 1;
-    top->parentWidget()->setGeometry(0, 0, 860, 520);
+    top->parentWidget()->setGeometry(0, 0, 1200, 660);
     bool ok = save(grabFrame(frame), out.filePath("main-window.png"));
 
     KSModul* macro = addMacro(app.ensemble());
     top->rebuild();
     TStructWnd* inner = app.openStructure(*macro);
-    inner->parentWidget()->setGeometry(300, 150, 520, 300);
+    inner->parentWidget()->setGeometry(560, 300, 600, 330);
     ok = save(grabFrame(frame), out.filePath("nested-macro.png")) && ok;
 
-    // The context menu of a module, drawn over the window where it would open.
+    // The context menu of a processing module, drawn over the window where it opens.
     TModView* view = top->moduleViews().front();
+    for (TModView* v : top->moduleViews())
+        if (v->module.group == 0 && v->module.outCount() == 3) view = v; // the filter
     app.mainFrame().mdi()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(top->parentWidget()));
     inner->parentWidget()->hide();
     std::unique_ptr<QMenu> menu = top->moduleMenu(*view);
