@@ -171,6 +171,81 @@ TEST_F(RenderTool, RefusalsGiveTheirCodeAndNoOutput) {
     EXPECT_EQ(run({path("pad.ens"), "--seconds", "1"}), 2) << "no output named";
 }
 
+// A sawtooth whose level comes from the fader "Synth/Level" (0 to 0.5), saved at 0;
+// snapshot 3 of the top instrument holds it at 0.5.
+class RenderToolPanel : public RenderTool {
+  protected:
+    void SetUp() override {
+        RenderTool::SetUp();
+        TOfflineRenderer r;
+        KEnsemble& ens = r.ensemble();
+        ens.sampleRate = 44100;
+        KSModul* level = nullptr;
+        {
+            KChangeBracket bracket(&ens);
+            KSModul* synth = ens.top()->createChild(4, 0);
+            synth->label = "Synth";
+            KSModul* pitch = synth->createChild(1, 1);
+            pitch->setRange(0, 127, 57.0f, 57.0f, 0.0);
+            level = synth->createChild(1, 1);
+            level->label = "Level";
+            level->setRange(0, 127, 0.0f, 0.5f, 0.0);
+            KSModul* saw = synth->createChild(0, 88);
+            ASSERT_TRUE(saw->in(0)->connect(*pitch->out(0)));
+            ASSERT_TRUE(saw->in(1)->connect(*level->out(0)));
+            KSModul* terminal = synth->createChild(6, 0);
+            ASSERT_TRUE(terminal->in(0)->connect(*saw->out(0)));
+            KSModul* out = ens.top()->createChild(0, 114);
+            ASSERT_TRUE(out->in(2)->connect(*synth->out(0)));
+            ASSERT_TRUE(out->in(3)->connect(*synth->out(0)));
+        }
+        level->setPosition(127);
+        ASSERT_TRUE(ens.top()->ownInstr()->storeSnapshot(2));
+        level->setPosition(0);
+        saveEnsemble(ens, TStr(path("level.ens").c_str()));
+    }
+    // Peak of the left channel of a half-second render with extra options.
+    double peak(std::vector<std::string> options) {
+        std::vector<std::string> args = {path("level.ens"), "--seconds", "0.5"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {"-o", path("out.wav")});
+        EXPECT_EQ(run(args), 0);
+        std::unique_ptr<TAudioFile> f(TAudioFile::openRead(TStr(path("out.wav").c_str())));
+        double p = 0;
+        for (int32_t at = 0; f && at < f->frames(); at += TAudioFile::kBlockFrames) {
+            const int32_t n = f->readBlock(at);
+            for (int32_t i = 0; i < n; ++i)
+                p = std::max(p, std::abs(static_cast<double>(f->blockValue(i, 0))));
+        }
+        std::remove(path("out.wav").c_str());
+        return p;
+    }
+};
+
+TEST_F(RenderToolPanel, SnapshotAndSetChooseTheControlsBeforeRendering) {
+    EXPECT_EQ(peak({}), 0.0) << "as saved";
+    EXPECT_NEAR(peak({"--snapshot", "3"}), 0.5, 0.01);
+    EXPECT_NEAR(peak({"--set", "Synth/Level=0.25"}), 0.25, 0.01);
+    EXPECT_NEAR(peak({"--snapshot", "3", "--set", "Synth/Level=0.1"}), 0.1, 0.01)
+        << "controls are set after the snapshot";
+}
+
+TEST_F(RenderToolPanel, UnknownControlsAndValuesAreRefusedBeforeAnythingIsWritten) {
+    const std::vector<std::string> refused[] = {
+        {"--set", "Synth/Nope=1"},   {"--set", "Nope/Level=1"}, {"--set", "Synth/Level=0.6"},
+        {"--set", "Synth/Level=-1"}, {"--set", "Synth/Level"},  {"--set", "Synth/Level=x"},
+        {"--snapshot", "5"},         {"--snapshot", "0"},       {"--snapshot", "129"},
+        {"--snapshot", "2.5"},       {"--set", "=1"},
+    };
+    for (const std::vector<std::string>& options : refused) {
+        std::vector<std::string> args = {path("level.ens")};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {"-o", path("out.wav")});
+        EXPECT_EQ(run(args), 2) << options[0] << " " << options[1];
+        EXPECT_FALSE(exists(path("out.wav"))) << options[0] << " " << options[1];
+    }
+}
+
 TEST_F(RenderTool, ARefusedRenderKeepsThePreviousFile) {
     std::ofstream(path("out.wav")) << "previous";
     std::ofstream(path("bad.ens")) << "not an ensemble at all";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/render.h"
@@ -17,12 +18,15 @@
 #include "lib/catalogprint.h"
 #include "lib/cmdline.h"
 #include "lib/progressbar.h"
+#include "mod/controlpath.h"
+#include "mod/mod.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: quarvel-render ENSEMBLE [--midi FILE.mid] [--seconds N] [--tail SECONDS]\n"
-    "                      [--factor F] [--control-rate HZ] -o OUT.wav\n"
+    "                      [--factor F] [--control-rate HZ] [--snapshot N]\n"
+    "                      [--set PATH=VALUE]... -o OUT.wav\n"
     "       quarvel-render --list-modules\n";
 
 // Render length limit: one hour of card frames keeps every count in 32 bits.
@@ -32,7 +36,20 @@ struct TOptions {
     std::string input, midi, output;
     double seconds = -1, tail = 2.0, factor = 0, controlRate = 0;
     bool listModules = false;
+    int32_t snapshot = 0;                             // 1..128, 0 for none
+    std::vector<std::pair<std::string, double>> sets; // label path, value
 };
+
+// "PATH=VALUE": the value follows the last '=', so a label may hold one.
+std::string parseSet(const std::string& text, TOptions& o) {
+    const size_t eq = text.rfind('=');
+    double value = 0;
+    if (eq == std::string::npos || eq == 0 ||
+        !parseNumber(text.c_str() + eq + 1, -HUGE_VAL, HUGE_VAL, value))
+        return "--set takes PATH=VALUE with a number as the value, not " + text;
+    o.sets.emplace_back(text.substr(0, eq), value);
+    return "";
+}
 
 // Returns an error text, empty when the command line is good.
 std::string parse(int argc, char** argv, TOptions& o) {
@@ -60,6 +77,13 @@ std::string parse(int argc, char** argv, TOptions& o) {
         const char* v = argv[++i];
         if (a == "-o") {
             o.output = v;
+        } else if (a == "--snapshot") {
+            double n = 0;
+            if (!parseNumber(v, 1, 128, n) || n != std::floor(n))
+                return std::string("--snapshot takes a snapshot number from 1 to 128, not ") + v;
+            o.snapshot = static_cast<int32_t>(n);
+        } else if (a == "--set") {
+            if (std::string e = parseSet(v, o); !e.empty()) return e;
         } else if (a == "--midi") {
             o.midi = v;
         } else {
@@ -97,6 +121,24 @@ int fail(const char* what) {
     return 1;
 }
 
+// The snapshot of the top instrument, then the controls set one by one, as the
+// panel would; an error text, and the first refusal stops, before any output exists.
+std::string applyPanel(const TOptions& o, KEnsemble& ens) {
+    if (o.snapshot > 0) {
+        KInstr& instr = *ens.top()->ownInstr();
+        if (!instr.snapshots[o.snapshot - 1].stored)
+            return "snapshot " + std::to_string(o.snapshot) + " is not stored in " + o.input;
+        instr.recallSnapshot(o.snapshot - 1, false);
+    }
+    for (const auto& [path, value] : o.sets) {
+        std::string error;
+        KSModul* control = findControl(*ens.top(), path, error);
+        if (!control) return "--set: " + error;
+        if (!setControlValue(*control, value, error)) return "--set " + path + ": " + error;
+    }
+    return "";
+}
+
 int render(const TOptions& o) {
     TMidiFile midi;
     if (!o.midi.empty()) {
@@ -118,6 +160,10 @@ int render(const TOptions& o) {
     if (o.factor > 0) r.setFactor(static_cast<float>(o.factor));
     if (o.controlRate > 0) r.setControlRate(static_cast<float>(o.controlRate));
     r.setMidi(midi.events());
+    if (const std::string e = applyPanel(o, r.ensemble()); !e.empty()) {
+        std::fprintf(stderr, "quarvel-render: %s\n", e.c_str());
+        return 2;
+    }
 
     try {
         TStereoWavSink sink(TStr(o.output.c_str()));
