@@ -158,13 +158,16 @@ void unitVoice(KModRun& r, int32_t v) {
     r.out(v, 0) = r.in(v, 0);
 }
 
-// Runs over the instrument's voices; the result is mono, in voice 0 only.
+// Runs over the instrument's voices in ascending order; the result is mono, in
+// voice 0 only. The sum is kept in a register and stored once: every input is read
+// before the output changes, so an input fed back from the output hears the
+// previous sample, as every feedback does.
 void voiceCombinerAudio() {
-    KModRun* r = currentRun();
-    float& sum = r->out(0, 0);
-    sum = 0.0f;
-    for (int32_t v = 0; v < r->voiceCount; ++v)
-        sum += r->in(v, 0);
+    const KModRun& r = *currentRun();
+    float sum = 0.0f;
+    for (int32_t v = 0; v < r.voiceCount; ++v)
+        sum += r.in(v, 0);
+    r.state[0].f = sum;
 }
 
 constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
