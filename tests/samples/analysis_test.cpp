@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/filename.h"
+#include "base/inout.h"
 #include "base/msgscript.h"
 #include "base/progress.h"
 #include "samples/audiofile.h"
@@ -291,4 +292,39 @@ TEST(BatchAnalysis, MenuCommandAsksThenCounts) {
     EXPECT_EQ(yes.shown()[1].text,
               TStr("Batch Analysis done: investigated 1 soundfiles; analysed 1 soundfiles."));
     EXPECT_EQ(yes.shown()[1].buttons, kMsgOk);
+}
+
+// Embedded in an ensemble: a table that cannot be looked up is not taken over, and
+// a sample read without one is analysed when analysis is wanted.
+TEST(Analysis, EmbeddedSamplesCarryOrGetTheirAnalysis) {
+    const TStr path("/nowhere/embedded tone.wav");
+    TMemInOut out("ens");
+    {
+        TUser user;
+        TAudioFileBuf* s = TAudioFileBuf::obtain(path);
+        s->attach(&user);
+        TAudioBuf& b = s->buffer();
+        b.setFormat(1, 44100, 32, true, false, TAudioFileBuf::kMargin);
+        b.allocate(3000);
+        for (int32_t n = 0; n < 3000; ++n)
+            b.floatData(0)[n] = float(tone441(n));
+        s->setAnalysis(analysisTable(0, {0, 3000})); // a step of 0
+        TAudioFileBuf::beginSave();
+        s->writeToEnsemble(out, true);
+        s->detach(&user);
+    }
+    for (bool wanted : {false, true}) {
+        TMemInOut in(out.data(), out.size(), "ens");
+        TUser user;
+        TAudioFileBuf* s = TAudioFileBuf::readFromEnsemble(in, wanted);
+        s->attach(&user);
+        EXPECT_EQ(s->state(), TAudioFileBuf::kFromBackup);
+        if (wanted) {
+            ASSERT_NE(s->analysis(), nullptr);
+            EXPECT_EQ(s->analysis()->marks().front(), 441);
+        } else {
+            EXPECT_EQ(s->analysis(), nullptr);
+        }
+        s->detach(&user);
+    }
 }
