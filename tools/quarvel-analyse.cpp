@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/progress.h"
 #include "base/tstr.h"
+#include "lib/cmdline.h"
+#include "lib/progressbar.h"
+#include "samples/analysis.h"
 #include "samples/batchanalysis.h"
 
 namespace {
@@ -35,6 +39,22 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Analysing a long file takes a while: a bar on a terminal shows it (loading is
+// quick and shows none).
+class TBarProgress : public IProgress {
+  public:
+    explicit TBarProgress(bool shown) : m_bar(shown) {}
+    void setPos(int pos) override { m_bar.show(pos, 100); }
+    void finish() override { m_bar.show(100, 100); }
+
+  private:
+    TProgressBar m_bar;
+};
+
+IProgress* barProgress(const TStr& title, int, int, bool) {
+    return new TBarProgress(title == msgAnalysingSound.expand());
+}
+
 // One line per file on standard output; failures on standard error, on one line.
 void print(const TSoundFileReport& r) {
     if (!r.error.isEmpty()) {
@@ -55,14 +75,14 @@ void print(const TSoundFileReport& r) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (wantsHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     bool write = false;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
         if (a == "--write") {
             write = true;
         } else if (a == "--") {
@@ -79,6 +99,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (progressBarWanted()) setProgressFactory(barProgress);
     long failed = 0;
     for (const std::string& path : paths) {
         if (isFolder(path)) {

@@ -16,9 +16,10 @@ le16() { printf "$(printf '\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)))"; }
 
 # Half a second (49 marks one period apart, two more in the last period, which the
 # search sees only in part) of a 100 Hz tone at 44100 Hz: one period of 441 frames made by sox and
-# repeated exactly, so that every period holds the same values.
+# repeated exactly, so that every period holds the same values (no dither: the same
+# values on every run).
 raw="-r 44100 -b 16 -c 1 -e signed -t raw"
-sox -r 44100 -n $raw "$work/period.raw" synth 441s sine 100 vol 0.8 || exit 1
+sox -R -r 44100 -n -D $raw "$work/period.raw" synth 441s sine 100 vol 0.8 || exit 1
 sox $raw "$work/period.raw" $raw "$work/tone.raw" repeat 49 || exit 1
 data=$(stat -c %s "$work/tone.raw")
 {
