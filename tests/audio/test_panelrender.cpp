@@ -1,6 +1,6 @@
 // Panel controls heard in a render: faders play exactly as MIDI "Controller" sources
-// holding the same values, and a switch recalled by a snapshot takes the other path
-// from the frame of the recall on.
+// holding the same values, and a switch recalled by a snapshot (directly or by a MIDI
+// program change) takes the other path from the frame of the recall on.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -118,13 +118,16 @@ TEST(PanelRender, SwitchRecalledAtAFrameChangesTheOutputFromThatFrame) {
         r.start();
         ASSERT_EQ(r.render(unchanged.data(), kFrames), kFrames);
     }
-    TOfflineRenderer r;
-    SwitchedSaws ens(r.ensemble());
-    r.start();
-    ASSERT_EQ(r.render(recalled.data(), kRecallAt), kRecallAt);
-    ens.instr->recallSnapshot(1, false);
-    EXPECT_EQ(ens.sw->currentPosition(), 0);
-    ASSERT_EQ(r.render(recalled.data() + 2 * kRecallAt, kFrames - kRecallAt), kFrames - kRecallAt);
+    {
+        TOfflineRenderer r;
+        SwitchedSaws ens(r.ensemble());
+        r.start();
+        ASSERT_EQ(r.render(recalled.data(), kRecallAt), kRecallAt);
+        ens.instr->recallSnapshot(1, false);
+        EXPECT_EQ(ens.sw->currentPosition(), 0);
+        ASSERT_EQ(r.render(recalled.data() + 2 * kRecallAt, kFrames - kRecallAt),
+                  kFrames - kRecallAt);
+    }
 
     const auto firstDifference = [&] {
         for (int32_t i = 0; i < kFrames; ++i)
@@ -140,6 +143,21 @@ TEST(PanelRender, SwitchRecalledAtAFrameChangesTheOutputFromThatFrame) {
         return n;
     };
     EXPECT_GT(crossings(recalled, kRecallAt), 2 * crossings(unchanged, kRecallAt));
+
+    // The same recall by a MIDI program change on that frame: the same samples.
+    std::vector<int16_t> byProgram(2 * kFrames);
+    TOfflineRenderer midi;
+    SwitchedSaws played(midi.ensemble());
+    played.instr->programRecallsSnapshot = true;
+    TMidiFileEvent change;
+    change.seconds = static_cast<double>(kRecallAt) / kRenderRate;
+    change.status = 0xC0; // channel 1
+    change.data1 = 1;     // program 1: snapshot index 1
+    change.size = 2;
+    midi.setMidi({change});
+    midi.start();
+    ASSERT_EQ(midi.render(byProgram.data(), kFrames), kFrames);
+    EXPECT_EQ(byProgram, recalled);
 }
 
 } // namespace
