@@ -1,5 +1,6 @@
-// Panel controls drive the modules wired to them: at load, after a move, at snapshot
-// recall and from a learned MIDI message, the receiving module's input holds the
+// Panel controls (and the "Controller" source, which snapshots treat alike) drive the
+// modules wired to them: at load, after a move, at snapshot recall and from a learned
+// MIDI message (the source's own controller), the receiving module's input holds the
 // value of the control's position (for a switch, the value of the source it selects).
 #include <cctype>
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int32_t kAudioAdd2 = 0, kEventAdd2 = 6, kAudioOut = 114;
 constexpr int32_t kOutLeft = 2; // Audio Out inputs: Tun, Lvl, L, R
-constexpr int32_t kFader = 1, kButton = 17;
+constexpr int32_t kFader = 1, kButton = 17, kController = 12;
 constexpr int32_t kAudioSwitch1 = 0, kAudioSwitch2 = 1, kEventSwitch2 = 7, kSwitch2x2 = 14;
 constexpr int32_t kLearnedNumber = 20; // controller or note
 constexpr float kA = 0.5f, kB = -0.5f; // the two sources a switch chooses between
@@ -50,6 +51,8 @@ const ControlCase kCases[] = {
      kOn, kOff},
     {"gate button by note", 1, kButton, 4, kMidiByNote, false, 0, 0, 127, 0, 90, kOff, kOn, kOff,
      kOff, kOn},
+    {"controller source", 1, kController, 0, kMidiByController, false, 30, 10, 90, 0, 55, 10, 90, 0,
+     30, 55},
     {"event switch", 7, kEventSwitch2, 200, kMidiByController, false, 1, 0, 1, 0, 0, kB, kA, kB, kA,
      kB},
     {"audio switch", 7, kAudioSwitch2, 200, kMidiByController, false, 1, 0, 1, 0, 0, kB, kA, kB, kA,
@@ -90,8 +93,9 @@ class PanelControlTable : public ::testing::TestWithParam<ControlCase> {
                 source->setRange(0, 127, values[i], values[i], 0.0);
                 ASSERT_TRUE(control->in(i)->connect(*source->out(0)));
             }
-        } else if (c.type == kFader) {
+        } else if (c.type == kFader || c.type == kController) {
             control->setRange(0, 127, 0.0f, 127.0f, 0.0);
+            control->paramC = kLearnedNumber; // the "Controller" source's own number
         } else {
             control->setRange(0, 127, kOff, kOn, 0.0);
         }
