@@ -2,7 +2,9 @@
 // and written from the sample map that the node owns (nodemap.h). This is the
 // handler the reader and writer use unless another one is installed.
 #include "base/inout.h"
+#include "base/message.h"
 #include "mod/nodemap.h"
+#include "mod/noderecording.h"
 #include "mod/smodul.h"
 #include "mod/structfile.h"
 #include "mod/structtypes.h"
@@ -43,8 +45,20 @@ class TNodeSampleRecords final : public ISampleRecords {
             TAudioFileMap().write(out, false); // the empty record
     }
 
-    // Recording buffers are not kept by the nodes yet: the stored length stays.
-    float recordingLength(KSModul&) override { return 0.0f; }
+    // The tapedeck's buffer is made here, before the node is bound, and takes the
+    // recording file's frames. A file that cannot be read is reported and leaves an
+    // empty buffer; the length then stays 0, so the file name is written back as read.
+    float recordingLength(KSModul& node) override {
+        KNodeRecording* owned = node.ensureRecording();
+        if (!owned) return 0.0f;
+        try {
+            owned->buffer.load(node.fileName);
+        } catch (const TError&) {
+            showCurrentError();
+            return 0.0f;
+        }
+        return owned->lengthSeconds();
+    }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "mod/instr.h"
 #include "mod/modtype.h"
 #include "mod/nodemap.h"
+#include "mod/noderecording.h"
 #include "mod/ports.h"
 
 namespace {
@@ -177,6 +178,7 @@ void KSModul::bindNew(const KModType& t) {
         p->index = s.index;
     }
     if (isDelayOrScope(group, type)) maxValue = (type == 166) ? 200.0f : 1000.0f;
+    if (ownsRecording(group, type)) maxValue = 20.0f; // seconds
     // "1/96", "Start" and "Sync" send their minimum as the event value: 1 unless set.
     if (group == kGroupSource && type >= 18 && type <= 21) minValue = 1.0f;
     bindCommon(t, true);
@@ -254,6 +256,7 @@ void KSModul::bindCommon(const KModType& t, bool isNew) {
     }
     if (ownsSnapshotTable()) ensureSnapshotTable();
     ensureSampleMap();
+    ensureRecording();
     if (ownsValueTable() && (isNew || !m_valueTable)) {
         ensureValueTable();
         buildValueTable();

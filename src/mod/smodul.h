@@ -24,6 +24,7 @@ class IModView;
 class IStructWnd;
 class IPanelWnd;
 class KNodeSampleMap;
+class KNodeRecording;
 
 constexpr int32_t kMaxPorts = 20;
 constexpr int32_t kMaxTerminals = 19;  // terminals of one direction per container
@@ -190,6 +191,11 @@ class KSModul : public TShared {
     KNodeSampleMap* sampleMap() const { return m_sampleMap.get(); }
     // Makes the sample map of a sample player if it has none; nullptr for other types.
     KNodeSampleMap* ensureSampleMap();
+    // Tapedecks: the recording buffer made at binding (nullptr for other types).
+    KNodeRecording* recording() const { return m_recording.get(); }
+    // Makes the recording buffer of a tapedeck if it has none, for the node's length
+    // (maxValue seconds); nullptr for other types.
+    KNodeRecording* ensureRecording();
 
     // The container port a terminal stands for (nullptr otherwise).
     KInPort* terminalInPort() const;
@@ -294,4 +300,5 @@ class KSModul : public TShared {
     std::unique_ptr<float[]> m_valueTable;
     std::unique_ptr<int32_t[]> m_snapTable;
     std::unique_ptr<KNodeSampleMap> m_sampleMap;
+    std::unique_ptr<KNodeRecording> m_recording;
 };

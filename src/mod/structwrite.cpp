@@ -12,6 +12,7 @@
 #include "mod/ensemble.h"
 #include "mod/instr.h"
 #include "mod/modtype.h"
+#include "mod/noderecording.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
 #include "mod/structfile.h"
@@ -226,8 +227,15 @@ class TStructWriter {
         } else if (t == 80 || t == 81) {
             point(node.panelPos);
             point(node.ensPanelPos);
-            m_out.writeFloat(node.maxValue);
-            if (node.maxValue == 0.0f) m_out.writeStr(node.fileName);
+            // A buffer bound to its recording file is stored as that file (length 0).
+            const KNodeRecording* rec = node.recording();
+            const bool bound = rec && rec->buffer.hasFile();
+            if (bound || node.maxValue == 0.0f) {
+                m_out.writeFloat(0.0f);
+                m_out.writeStr(bound ? rec->buffer.fileName() : node.fileName);
+            } else {
+                m_out.writeFloat(node.maxValue);
+            }
         }
     }
 

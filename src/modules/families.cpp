@@ -21,6 +21,7 @@ extern const KRoutineFamily kClockFamily;
 extern const KRoutineFamily kSamplePlayerFamily;
 extern const KRoutineFamily kPanelControlFamily;
 extern const KRoutineFamily kDisplayFamily;
+extern const KRoutineFamily kTapedeckFamily;
 
 namespace {
 
@@ -31,7 +32,7 @@ const KRoutineFamily* const kBuiltInFamilies[] = {
     &kEnvelopeFamily,     &kControlSourceFamily, &kMixingFamily,          &kShaperFamily,
     &kFollowerFamily,     &kDelayFamily,         &kMidiSourceFamily,      &kEventLogicFamily,
     &kEventTimingFamily,  &kMidiOutFamily,       &kSequencerFamily,       &kClockFamily,
-    &kSamplePlayerFamily, &kPanelControlFamily,  &kDisplayFamily,
+    &kSamplePlayerFamily, &kPanelControlFamily,  &kDisplayFamily,         &kTapedeckFamily,
 };
 
 } // namespace

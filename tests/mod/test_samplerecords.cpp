@@ -8,6 +8,7 @@
 #include "../base/tempfolder.h"
 #include "base/filename.h"
 #include "mod/nodemap.h"
+#include "mod/noderecording.h"
 #include "mod/structfile.h"
 #include "modfixture.h"
 #include "samples/audiofile.h"
@@ -16,9 +17,10 @@
 namespace {
 
 // A 16-bit mono WAV whose frame i holds (i % 100 - 50) / 64.
-std::string writeWav(const TTempFolder& tmp, const std::string& name, int32_t frames) {
+std::string writeWav(const TTempFolder& tmp, const std::string& name, int32_t frames,
+                     int rate = 22050) {
     const std::string path = tmp.file(name);
-    std::unique_ptr<TAudioFile> f(TAudioFile::createWrite(TStr(path.c_str()), kFileWav, 1, 22050));
+    std::unique_ptr<TAudioFile> f(TAudioFile::createWrite(TStr(path.c_str()), kFileWav, 1, rate));
     for (int32_t done = 0; done < frames;) {
         const int32_t n = std::min<int32_t>(TAudioFile::kBlockFrames, frames - done);
         for (int32_t i = 0; i < n; ++i)
@@ -244,4 +246,50 @@ TEST(SampleRecords, CorruptMapRecordIsRefusedAndTheDocumentKept) {
         EXPECT_EQ(text, heading + c.message);
         EXPECT_EQ(ensembleBytes(doc), before);
     }
+}
+
+// A new tapedeck gets a buffer of 20 s at the engine rate, one channel per input.
+TEST(SampleRecords, TapedecksOwnARecordingBufferFromBinding) {
+    KEnsemble doc;
+    for (int type : {80, 81}) {
+        KSModul* deck = add(doc.top(), {0, type});
+        ASSERT_NE(deck->recording(), nullptr);
+        const TAudioBuf& b = deck->recording()->buffer.buffer();
+        const int rate = deck->recording()->engineRate();
+        EXPECT_EQ(deck->maxValue, 20.0f);
+        EXPECT_EQ(b.channels(), type == 80 ? 1 : 2);
+        EXPECT_EQ(b.bits(), 16);
+        EXPECT_EQ(b.rate(), rate);
+        EXPECT_EQ(b.frames(), 20 * rate);
+        EXPECT_FALSE(deck->recording()->buffer.hasFile());
+    }
+}
+
+// A tapedeck bound to its recording file is stored as that file; loading takes the
+// file's frames as the buffer's length and recording, and saving keeps the binding.
+TEST(SampleRecords, TapedeckRecordingFileGivesItsLengthOnLoad) {
+    TTempFolder tmp;
+    const std::string ens = tmp.file("deck.ens");
+    std::string take;
+    std::vector<uint8_t> saved;
+    {
+        KEnsemble doc;
+        KSModul* deck = add(doc.top(), {0, 80});
+        take = writeWav(tmp, "take.wav", 1500, deck->recording()->engineRate());
+        deck->recording()->buffer.load(TStr(take.c_str()));
+        saveEnsemble(doc, TStr(ens.c_str()));
+        saved = fileBytes(ens);
+    }
+    KEnsemble loaded;
+    loadEnsemble(loaded, TStr(ens.c_str()));
+    const KSModul* deck = firstOfType(loaded, 80);
+    ASSERT_NE(deck, nullptr);
+    ASSERT_NE(deck->recording(), nullptr);
+    const TRecordBuffer& rec = deck->recording()->buffer;
+    EXPECT_EQ(rec.buffer().frames(), 1500);
+    EXPECT_EQ(rec.recordedFrames(), 1500);
+    EXPECT_EQ(rec.fileName(), TStr(take.c_str()));
+    for (int32_t i : {0, 1, 777, 1499})
+        EXPECT_NEAR(rec.buffer().value(i, 0), expectedFrame(i), 1.0 / 32767);
+    EXPECT_EQ(ensembleBytes(loaded), saved);
 }
