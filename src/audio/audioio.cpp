@@ -8,6 +8,7 @@
 #include "mod/nodemap.h"
 #include "mod/smodul.h"
 #include "modules/families.h"
+#include "modules/playerrun.h"
 
 namespace {
 IAudioInOut* gCurrentPort = nullptr;
@@ -158,7 +159,10 @@ void TAudioInOut::factorChanged() {
         // the audio thread reads their pitch factors).
         KChangeBracket bracket(m_ensemble);
         m_ensemble->forEachNode([](KSModul* m) {
-            if (KNodeSampleMap* owned = m->sampleMap()) owned->map.recomputeAll();
+            if (KNodeSampleMap* owned = m->sampleMap()) {
+                owned->map.recomputeAll();
+                samplePlayerMapChanged(*m); // the playheads keep their own copies
+            }
         });
     }
     resetUsage();
