@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QToolBar>
 
 #include "base/settings.h"
 #include "sky/app.h"
@@ -60,6 +61,8 @@ void DMainFrame::checkItem(int32_t id, bool checked) {
 void DMainFrame::refreshItems() {
     for (QAction* top : menuBar()->actions())
         if (top->menu()) refreshMenu(top->menu(), m_app.router());
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        refreshActions(bar->actions(), m_app.router());
 }
 
 void DMainFrame::closeEvent(QCloseEvent* event) {

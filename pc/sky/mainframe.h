@@ -31,8 +31,8 @@ class DMainFrame : public QMainWindow {
     QAction* item(int32_t id) const;
     void setItemText(int32_t id, const QString& text);
     void checkItem(int32_t id, bool checked);
-    // Enable and check states of every menu-bar item from the router (run on a timer,
-    // so that shortcuts follow the enablers too).
+    // Enable and check states of every menu-bar and toolbar item from the router (run
+    // on a timer, so that shortcuts and toolbar buttons follow the enablers too).
     void refreshItems();
 
     // Runs before the frame closes (the application's exit steps).

@@ -53,7 +53,11 @@ QAction* makeCommandItem(QObject* parent, int32_t id, const QString& text, DRout
 }
 
 void refreshMenu(QMenu* menu, const DRouter& router) {
-    for (QAction* action : menu->actions()) {
+    refreshActions(menu->actions(), router);
+}
+
+void refreshActions(const QList<QAction*>& actions, const DRouter& router) {
+    for (QAction* action : actions) {
         if (action->menu()) {
             refreshMenu(action->menu(), router);
             continue;

@@ -30,6 +30,8 @@ QAction* addCommandItem(QMenu* menu, int32_t id, const QString& text, DRouter ro
 QAction* makeCommandItem(QObject* parent, int32_t id, const QString& text, DRouter router);
 // Enables and checks every item of the menu and its submenus from the router.
 void refreshMenu(QMenu* menu, const DRouter& router);
+// The same for items of a toolbar or any list of actions.
+void refreshActions(const QList<QAction*>& actions, const DRouter& router);
 // The shortcut for a key text of the resources ("Ctrl+N", "Num 0", "Alt+Enter").
 QKeySequence shortcutOfKeyText(const QString& keyText);
 // The item with the id in the menu or its submenus, or null.

@@ -253,8 +253,22 @@ void DViewWnd::keyReleaseEvent(QKeyEvent* event) {
     QWidget::keyReleaseEvent(event);
 }
 
+namespace {
+bool gHintsShown = true;
+}
+
+void DViewWnd::setHintsShown(bool shown) {
+    gHintsShown = shown;
+    if (!shown) QToolTip::hideText();
+}
+
+bool DViewWnd::hintsShown() {
+    return gHintsShown;
+}
+
 bool DViewWnd::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
+        if (!gHintsShown) return true;
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = hintAt(help->pos());
         if (text.isEmpty())

@@ -98,6 +98,9 @@ class DViewWnd : public QWidget {
     void updateExtent();
 
     bool controlHeld() const { return m_control; }
+    // Hint windows for every view window (the ShowHints setting).
+    static void setHintsShown(bool shown);
+    static bool hintsShown();
     // The hint shown for a point: the view's, "No Info" for a view without one, and
     // nothing over the background. Broken into lines of at most 60 characters.
     QString hintAt(QPoint pos) const;

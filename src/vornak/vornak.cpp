@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QToolBar>
 
 #include "audio/iaudioio.h"
 #include "base/filename.h"
@@ -22,6 +23,8 @@
 #include "mod/structfile.h"
 #include "sky/dialogs.h"
 #include "sky/mainframe.h"
+#include "sky/toolbars.h"
+#include "sky/views.h"
 #include "vornak/insertmenu.h"
 #include "vornak/piano.h"
 #include "vornak/qtext.h"
@@ -102,6 +105,7 @@ TVornak::TVornak(const TStartOptions& options) {
     m_frame->setWindowTitle(kAppName);
     m_frame->onClose = [this] { exitSteps(); };
     buildMenus();
+    buildToolBars();
     m_recent.load();
 
     m_keyFilter = std::make_unique<TPianoFilter>(*this);
@@ -143,6 +147,11 @@ TVornak::~TVornak() {
 
 void TVornak::exitSteps() {
     m_recent.store();
+    m_toolBars->store();
+    TSettingsBatch batch;
+    TSettings::writeNumber("ShowEnsembleBox", m_toolBars->ensembleBar()->isVisible() ? 1 : 0);
+    TSettings::writeNumber("ShowInstrumentBox", m_toolBars->instrumentBar()->isVisible() ? 1 : 0);
+    TSettings::writeNumber("ShowHints", DViewWnd::hintsShown() ? 1 : 0);
     m_ensemble->storeSettings();
 }
 
@@ -221,6 +230,24 @@ void TVornak::registerCommands() {
         1254, [this] { openStructure(*m_ensemble->top()); },
         [this] { return !structureOf(*m_ensemble->top()); });
     t.add(1256, [this] { closeAllStructures(); });
+    const auto toggleBar = [this](bool ensemble) {
+        QToolBar* bar = ensemble ? m_toolBars->ensembleBar() : m_toolBars->instrumentBar();
+        bar->setVisible(!bar->isVisible());
+    };
+    t.add(1251, [toggleBar] { toggleBar(true); });
+    t.setText(1251, [this] {
+        return QString(m_toolBars->ensembleBar()->isVisible() ? "Hide &Ensemble Toolbar"
+                                                              : "Show &Ensemble Toolbar");
+    });
+    t.add(1252, [toggleBar] { toggleBar(false); });
+    t.setText(1252, [this] {
+        return QString(m_toolBars->instrumentBar()->isVisible() ? "Hide &Instrument Toolbar"
+                                                                : "Show &Instrument Toolbar");
+    });
+    t.add(1253, [] { DViewWnd::setHintsShown(!DViewWnd::hintsShown()); });
+    t.setText(1253, [] {
+        return QString(DViewWnd::hintsShown() ? "Hide &Hints\tCtrl+H" : "Show &Hints\tCtrl+H");
+    });
     t.add(24310, [this] { m_frame->close(); });
     t.add(24361, [this] { m_frame->mdi()->cascadeSubWindows(); });
     t.add(24362, [this] { m_frame->mdi()->tileSubWindows(); });
@@ -234,7 +261,7 @@ void TVornak::registerCommands() {
 
 void TVornak::buildMenus() {
     DMainFrame& f = *m_frame;
-    QMenu* file = m_fileMenu = f.addMenu("&File");
+    QMenu* file = f.addMenu("&File");
     f.addItem(file, 1000, "&New Ensemble\tCtrl+N");
     f.addItem(file, 1001, "&Open...\tCtrl+O");
     f.addItem(file, 1002, "&Save Ensemble\tCtrl+S");
@@ -292,6 +319,10 @@ void TVornak::buildMenus() {
     f.addItem(window, 3022, "Goto Pa&rent\tCtrl+P");
     f.addItem(window, 3003, "Pr&operties\tAlt+Enter");
     window->addSeparator();
+    f.addItem(window, 1251, "Hide &Ensemble Toolbar");
+    f.addItem(window, 1252, "Hide I&nstrument Toolbar");
+    f.addItem(window, 1253, "Sho&w Hints\tCtrl+H");
+    window->addSeparator();
     f.addItem(window, 1254, "Show Ensemble");
     f.addItem(window, 1256, "Close &All Structures");
     window->addSeparator();
@@ -302,6 +333,31 @@ void TVornak::buildMenus() {
 
     QMenu* help = f.addMenu("&Help");
     f.addItem(help, 5001, "&About");
+}
+
+void TVornak::buildToolBars() {
+    m_toolBars = std::make_unique<DToolBars>(*m_frame);
+    // The control box's own gadgets come with the panels; until then the bars carry
+    // the commands a user reaches for most.
+    const auto button = [this](QToolBar* bar, int32_t id, const QString& text) {
+        bar->addAction(makeCommandItem(bar, id, text, router()));
+    };
+    QToolBar* ens = m_toolBars->ensembleBar();
+    button(ens, 1000, "New");
+    button(ens, 1001, "Open");
+    button(ens, 1002, "Save");
+    ens->addSeparator();
+    button(ens, 1153, "Start");
+    button(ens, 1154, "Stop");
+    QToolBar* instr = m_toolBars->instrumentBar();
+    button(instr, 1050, "Undo");
+    button(instr, 1051, "Redo");
+    button(instr, 1254, "Ensemble");
+    button(instr, 3022, "Parent");
+    m_toolBars->place();
+    ens->setVisible(TSettings::readNumber("ShowEnsembleBox", 1) != 0);
+    instr->setVisible(TSettings::readNumber("ShowInstrumentBox", 1) != 0);
+    DViewWnd::setHintsShown(TSettings::readNumber("ShowHints", 1) != 0);
 }
 
 void TVornak::setControlRate(int32_t hz) {

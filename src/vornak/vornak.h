@@ -29,6 +29,7 @@ class TStructWnd;
 class QKeyEvent;
 class QMenu;
 class QObject;
+class DToolBars;
 
 class TVornak : public DApp, public IUndoHost {
   public:
@@ -47,6 +48,7 @@ class TVornak : public DApp, public IUndoHost {
     TMidiInOut& midi() { return *m_midi; }
     IAudioInOut& audioPort() { return *m_audio; }
     DMainFrame& mainFrame() { return *frame(); }
+    DToolBars& toolBars() { return *m_toolBars; }
     TFileMenu& recentFiles() { return m_recent; }
     const QString& documentPath() const { return m_docPath; }
 
@@ -85,6 +87,7 @@ class TVornak : public DApp, public IUndoHost {
   private:
     void registerCommands();
     void buildMenus();
+    void buildToolBars();
     void chooseStartEnsemble(const TStartOptions& options);
     // Runs the file load, then shows its error (after the bracket has closed) and
     // leaves an empty ensemble; false on error.
@@ -110,7 +113,7 @@ class TVornak : public DApp, public IUndoHost {
     bool m_audioRunning = false;
     bool m_externalSync = false;
     std::map<const KSModul*, TStructWnd*> m_structs;
-    QMenu* m_fileMenu = nullptr;
+    std::unique_ptr<DToolBars> m_toolBars;
     KInstr* m_currentInstr = nullptr; // the instrument the piano plays
     int32_t m_heldNotes[128] = {};    // per scan code: the sounding note + 1
 };

@@ -3,11 +3,14 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 #include "appfixture.h"
 #include "audio/iaudioio.h"
 #include "base/shared.h"
 #include "sky/menus.h"
+#include "sky/toolbars.h"
+#include "sky/views.h"
 #include "vornak/piano.h"
 
 namespace {
@@ -92,6 +95,28 @@ TEST_F(AppTest, SampleRateItemsShowTheResultingRates) {
     ASSERT_TRUE(app->execute(1173));
     refreshMenu(system, app->router());
     EXPECT_TRUE(findCommandItem(system, 1173)->isChecked()); // 200 Hz
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppTest, ToolbarAndHintItemsFollowWhatTheyShow) {
+    DMainFrame& frame = app->mainFrame();
+    frame.refreshItems();
+    EXPECT_EQ(frame.item(1251)->text(), "Hide &Ensemble Toolbar");
+    ASSERT_TRUE(app->execute(1251));
+    frame.refreshItems();
+    EXPECT_FALSE(app->toolBars().ensembleBar()->isVisible());
+    EXPECT_EQ(frame.item(1251)->text(), "Show &Ensemble Toolbar");
+    ASSERT_TRUE(app->execute(1253));
+    frame.refreshItems();
+    EXPECT_FALSE(DViewWnd::hintsShown());
+    EXPECT_EQ(frame.item(1253)->text(), "Show &Hints\tCtrl+H");
+    ASSERT_TRUE(app->execute(1253));
+    EXPECT_TRUE(DViewWnd::hintsShown());
+    // A view without a hint of its own says so; the background shows none.
+    EXPECT_EQ(topWindow().view().hintAt(QPoint(1000, 1000)), QString());
 }
 
 } // namespace

@@ -32,8 +32,8 @@ QPixmap grabFrame(DMainFrame& frame) {
     return frame.grab();
 }
 
-// A macro "Filter Env" inside the top structure: audio in, a 2-pole filter swept by
-// an ADSR, audio out.
+// A macro "Filter Env" inside the top structure: audio in through a 2-pole low-pass,
+// multiplied by an ADSR on the gate, audio out.
 KSModul* addMacro(KEnsemble& ens) {
     KChangeBracket bracket(&ens);
     KSModul* macro = ens.top()->createChild(4, 0);
@@ -44,16 +44,19 @@ KSModul* addMacro(KEnsemble& ens) {
     KSModul* gate = macro->createChild(5, 3);
     KSModul* env = macro->createChild(0, 38);
     KSModul* filter = macro->createChild(0, 171);
+    KSModul* vca = macro->createChild(0, 9);
     KSModul* out = macro->createChild(6, 1);
     in->pos = {16, 40};
     gate->pos = {16, 120};
     env->pos = {96, 112};
-    filter->pos = {216, 32};
-    out->pos = {344, 48};
-    filter->in(1)->connect(*in->out(0));
+    filter->pos = {96, 16};
+    vca->pos = {232, 48};
+    out->pos = {312, 60};
+    filter->in(2)->connect(*in->out(0));
     env->in(0)->connect(*gate->out(0));
-    filter->in(2)->connect(*env->out(0));
-    out->in(0)->connect(*filter->out(0));
+    vca->in(0)->connect(*filter->out(2));
+    vca->in(1)->connect(*env->out(0));
+    out->in(0)->connect(*vca->out(0));
     return macro;
 }
 
@@ -78,13 +81,13 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
     TStructWnd* top = app.structureOf(*app.ensemble().top());
     if (!top) return 1;
-    top->parentWidget()->setGeometry(0, 0, 1200, 660);
+    top->parentWidget()->setGeometry(0, 0, 1200, 600);
     bool ok = save(grabFrame(frame), out.filePath("main-window.png"));
 
     KSModul* macro = addMacro(app.ensemble());
     top->rebuild();
     TStructWnd* inner = app.openStructure(*macro);
-    inner->parentWidget()->setGeometry(560, 300, 600, 330);
+    inner->parentWidget()->setGeometry(560, 250, 600, 330);
     ok = save(grabFrame(frame), out.filePath("nested-macro.png")) && ok;
 
     // The context menu of a processing module, drawn over the window where it opens.
