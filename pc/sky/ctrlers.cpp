@@ -53,7 +53,7 @@ QWidget* TCtrlerText::widget() const {
 }
 
 TCtrlerEdit::TCtrlerEdit(QLineEdit* edit, int32_t id, QString init)
-    : TCtrler(id, {}), value(init), initial(std::move(init)), m_edit(edit) {}
+    : TValueCtrler(id, {}, std::move(init)), m_edit(edit) {}
 void TCtrlerEdit::fill() {
     m_edit->setText(initial);
 }
@@ -67,8 +67,7 @@ QWidget* TCtrlerEdit::widget() const {
 
 TCtrlerCnt::TCtrlerCnt(QLineEdit* edit, int32_t id, QString name, int32_t init, int32_t low,
                        int32_t high)
-    : TCtrler(id, std::move(name)), value(init), initial(init), m_edit(edit), m_low(low),
-      m_high(high) {}
+    : TValueCtrler(id, std::move(name), init), m_edit(edit), m_low(low), m_high(high) {}
 void TCtrlerCnt::fill() {
     m_edit->setText(QString::asprintf("%d", initial));
 }
@@ -90,8 +89,8 @@ QWidget* TCtrlerCnt::widget() const {
 
 TCtrlerReal::TCtrlerReal(QLineEdit* edit, int32_t id, QString name, float init, float low,
                          float high, bool shortForm)
-    : TCtrler(id, std::move(name)), value(init), initial(init), m_edit(edit), m_low(low),
-      m_high(high), m_short(shortForm) {}
+    : TValueCtrler(id, std::move(name), init), m_edit(edit), m_low(low), m_high(high),
+      m_short(shortForm) {}
 void TCtrlerReal::fill() {
     m_edit->setText(m_short ? QString::fromUtf8(formatValueShort(initial).c_str())
                             : QString::asprintf("%.7G", static_cast<double>(initial)));
@@ -116,7 +115,7 @@ QWidget* TCtrlerReal::widget() const {
 }
 
 TCtrlerBoolean::TCtrlerBoolean(QCheckBox* box, int32_t id, bool init)
-    : TCtrler(id, {}), value(init), initial(init), m_box(box) {}
+    : TValueCtrler(id, {}, init), m_box(box) {}
 void TCtrlerBoolean::fill() {
     m_box->setChecked(initial);
 }
@@ -129,7 +128,7 @@ QWidget* TCtrlerBoolean::widget() const {
 }
 
 TCtrlerSwitch::TCtrlerSwitch(std::vector<QRadioButton*> buttons, int32_t id, int32_t init)
-    : TCtrler(id, {}), value(init), initial(init), m_buttons(std::move(buttons)) {}
+    : TValueCtrler(id, {}, init), m_buttons(std::move(buttons)) {}
 void TCtrlerSwitch::fill() {
     for (size_t i = 0; i < m_buttons.size(); ++i)
         m_buttons[i]->setChecked(static_cast<int32_t>(i) == initial);
@@ -144,9 +143,9 @@ QWidget* TCtrlerSwitch::widget() const {
 }
 
 TCtrlerList::TCtrlerList(QListWidget* list, int32_t id, int32_t init)
-    : TCtrler(id, {}), value(init), initial(init), m_list(list) {}
+    : TValueCtrler(id, {}, init), m_list(list) {}
 TCtrlerList::TCtrlerList(QComboBox* menu, int32_t id, int32_t init)
-    : TCtrler(id, {}), value(init), initial(init), m_menu(menu) {}
+    : TValueCtrler(id, {}, init), m_menu(menu) {}
 void TCtrlerList::fill() {
     if (m_list) m_list->setCurrentRow(initial);
     if (m_menu) m_menu->setCurrentIndex(initial);
@@ -160,7 +159,7 @@ QWidget* TCtrlerList::widget() const {
 }
 
 TCtrlerSlider::TCtrlerSlider(QSlider* slider, int32_t id, int32_t init, int32_t low, int32_t high)
-    : TCtrler(id, {}), value(init), initial(init), m_slider(slider), m_low(low), m_high(high) {}
+    : TValueCtrler(id, {}, init), m_slider(slider), m_low(low), m_high(high) {}
 void TCtrlerSlider::fill() {
     m_slider->setRange(m_low, m_high);
     m_slider->setValue(initial);

@@ -50,6 +50,15 @@ class TCtrler {
     bool isEnabled() const;
 };
 
+// A control with a value of type V: the value read and the value it started from.
+template <class V> class TValueCtrler : public TCtrler {
+  public:
+    TValueCtrler(int32_t id, QString name, V init)
+        : TCtrler(id, std::move(name)), value(init), initial(std::move(init)) {}
+    bool changed() const override { return value != initial; }
+    V value, initial;
+};
+
 // Static text.
 class TCtrlerText : public TCtrler {
   public:
@@ -64,30 +73,26 @@ class TCtrlerText : public TCtrler {
 };
 
 // A text field.
-class TCtrlerEdit : public TCtrler {
+class TCtrlerEdit : public TValueCtrler<QString> {
   public:
     TCtrlerEdit(QLineEdit* edit, int32_t id, QString initial);
     void fill() override;
     bool read() override;
-    bool changed() const override { return value != initial; }
     QWidget* widget() const override;
-    QString value, initial;
 
   private:
     QLineEdit* m_edit;
 };
 
 // An integer shown "%d". A limit equal to INT_MIN leaves that side open.
-class TCtrlerCnt : public TCtrler {
+class TCtrlerCnt : public TValueCtrler<int32_t> {
   public:
     static constexpr int32_t kOpen = INT_MIN;
     TCtrlerCnt(QLineEdit* edit, int32_t id, QString name, int32_t initial, int32_t low = kOpen,
                int32_t high = kOpen);
     void fill() override;
     bool read() override;
-    bool changed() const override { return value != initial; }
     QWidget* widget() const override;
-    int32_t value, initial;
 
   private:
     QLineEdit* m_edit;
@@ -96,16 +101,14 @@ class TCtrlerCnt : public TCtrler {
 
 // A real shown "%.7G" (or, with the short form, as the value fields show numbers). A
 // limit equal to the largest float leaves that side open.
-class TCtrlerReal : public TCtrler {
+class TCtrlerReal : public TValueCtrler<float> {
   public:
     static constexpr float kOpen = 3.402823466e+38f;
     TCtrlerReal(QLineEdit* edit, int32_t id, QString name, float initial, float low = -kOpen,
                 float high = kOpen, bool shortForm = false);
     void fill() override;
     bool read() override;
-    bool changed() const override { return value != initial; }
     QWidget* widget() const override;
-    float value, initial;
 
   private:
     QLineEdit* m_edit;
@@ -114,43 +117,37 @@ class TCtrlerReal : public TCtrler {
 };
 
 // A check box.
-class TCtrlerBoolean : public TCtrler {
+class TCtrlerBoolean : public TValueCtrler<bool> {
   public:
     TCtrlerBoolean(QCheckBox* box, int32_t id, bool initial);
     void fill() override;
     bool read() override;
-    bool changed() const override { return value != initial; }
     QWidget* widget() const override;
-    bool value, initial;
 
   private:
     QCheckBox* m_box;
 };
 
 // A group of radio buttons: the index of the chosen one.
-class TCtrlerSwitch : public TCtrler {
+class TCtrlerSwitch : public TValueCtrler<int32_t> {
   public:
     TCtrlerSwitch(std::vector<QRadioButton*> buttons, int32_t id, int32_t initial);
     void fill() override;
     bool read() override;
-    bool changed() const override { return value != initial; }
     QWidget* widget() const override;
-    int32_t value, initial;
 
   private:
     std::vector<QRadioButton*> m_buttons;
 };
 
 // A list box or a drop-down list: the index of the chosen entry.
-class TCtrlerList : public TCtrler {
+class TCtrlerList : public TValueCtrler<int32_t> {
   public:
     TCtrlerList(QListWidget* list, int32_t id, int32_t initial);
     TCtrlerList(QComboBox* menu, int32_t id, int32_t initial);
     void fill() override;
     bool read() override;
-    bool changed() const override { return value != initial; }
     QWidget* widget() const override;
-    int32_t value, initial;
 
   private:
     QListWidget* m_list = nullptr;
@@ -158,14 +155,12 @@ class TCtrlerList : public TCtrler {
 };
 
 // A track bar.
-class TCtrlerSlider : public TCtrler {
+class TCtrlerSlider : public TValueCtrler<int32_t> {
   public:
     TCtrlerSlider(QSlider* slider, int32_t id, int32_t initial, int32_t low, int32_t high);
     void fill() override;
     bool read() override;
-    bool changed() const override { return value != initial; }
     QWidget* widget() const override;
-    int32_t value, initial;
 
   private:
     QSlider* m_slider;
