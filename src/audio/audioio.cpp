@@ -111,6 +111,14 @@ void TAudioInOut::release() {
     delete this;
 }
 
+float TAudioInOut::inputPeak(int32_t channel) {
+    return takeInputPeak(channel);
+}
+
+float TAudioInOut::outputPeak(int32_t channel) {
+    return takeOutputPeak(channel);
+}
+
 TAudioRoutine TAudioInOut::audioInRoutine() const {
     return cardInRoutine(factorIndex(factor()));
 }

@@ -79,8 +79,9 @@ class TAudioInOut : public IAudioInOut, public IModTypePort, public TEngine {
     virtual void pauseHook() = 0;
     virtual void resumeHook() = 0;
     virtual void factorHook() = 0;
-    virtual float inputPeak(int32_t channel) = 0;
-    virtual float outputPeak(int32_t channel) = 0;
+    // By default the peaks of the card conversion every 16-bit port shares.
+    virtual float inputPeak(int32_t channel);
+    virtual float outputPeak(int32_t channel);
     virtual void silenceHook() = 0;
     // The text stored under "AudioPort" by release (empty for kind 0).
     virtual const char* kindText() const = 0;

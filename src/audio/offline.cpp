@@ -42,10 +42,3 @@ int32_t TOfflineAudio::render(int16_t* out, int32_t frames) {
 void TOfflineAudio::silenceHook() {
     if (m_blockStart) std::memset(m_blockStart, 0, sizeof(int16_t) * 2 * m_blockFrames);
 }
-
-float TOfflineAudio::inputPeak(int32_t channel) {
-    return takeInputPeak(channel);
-}
-float TOfflineAudio::outputPeak(int32_t channel) {
-    return takeOutputPeak(channel);
-}

@@ -32,8 +32,6 @@ class TOfflineAudio : public TAudioInOut {
     void pauseHook() override {}
     void resumeHook() override {}
     void factorHook() override {}
-    float inputPeak(int32_t channel) override;
-    float outputPeak(int32_t channel) override;
     void silenceHook() override;
     const char* kindText() const override { return ""; }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "audio/document.h"
 #include "audio/offline.h"
 #include "base/filename.h"
 #include "base/shared.h"
@@ -18,51 +19,8 @@
 #include "samples/audiofile.h"
 
 namespace {
-
-// The engine-wide values an ensemble file carries, applied to the renderer's port.
-// Installed while a renderer exists, so that a loaded file sets its control rate.
-class TPortFileSettings final : public IEngineFileSettings {
-  public:
-    explicit TPortFileSettings(TOfflineAudio& port) : m_port(port) {}
-    KEngineFileSettings get() const override { return m_values; }
-    void set(const KEngineFileSettings& v) override {
-        m_values = v;
-        m_port.setControlRate(static_cast<float>(std::clamp(v.controlRate, 25, 1600)));
-        m_port.setTempo(v.tempo);
-        m_port.setExternalSync(false); // no MIDI clock reaches a headless render
-    }
-
-  private:
-    TOfflineAudio& m_port;
-    KEngineFileSettings m_values;
-};
-
 // One renderer at a time: its settings access, installed while it exists.
 std::unique_ptr<TPortFileSettings> gFileSettings;
-
-bool endsWith(const TStr& text, const char* suffix) {
-    const std::string s = text.c_str();
-    const std::string x = suffix;
-    if (s.size() < x.size()) return false;
-    return std::equal(x.rbegin(), x.rend(), s.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
-}
-
-// The first two audio outputs of a node, or the first one twice.
-void wireToAudioOut(KEnsemble& ens, KSModul& node) {
-    KOutPort* outs[2] = {nullptr, nullptr};
-    int32_t found = 0;
-    for (int32_t i = 0; i < node.outCount() && found < 2; ++i)
-        if (node.out(i)->isAudio()) outs[found++] = node.out(i);
-    if (found == 0) return;
-    if (found == 1) outs[1] = outs[0];
-    KSModul* out = ens.audioOut ? ens.audioOut : ens.top()->createChild(0, 114);
-    if (!out || out->inCount() < 4) return;
-    out->in(2)->connect(*outs[0]);
-    out->in(3)->connect(*outs[1]);
-}
-
 } // namespace
 
 TOfflineRenderer::TOfflineRenderer(float factor) {
@@ -76,13 +34,11 @@ TOfflineRenderer::TOfflineRenderer(float factor) {
     m_port->setMidiSender(m_midi.get());
     m_ensemble->sampleRate = static_cast<int32_t>(std::lround(kRenderRate * factor));
     m_port->setControlRate(200.0f); // the desktop program's rate after start-up
-    gFileSettings = std::make_unique<TPortFileSettings>(*m_port);
-    setEngineFileSettings(gFileSettings.get());
+    gFileSettings = std::make_unique<TPortFileSettings>(*m_port, false);
 }
 
 TOfflineRenderer::~TOfflineRenderer() {
     m_port->stop();
-    setEngineFileSettings(nullptr);
     gFileSettings.reset();
     // The document leaves the engine and unregisters from the MIDI port first.
     m_ensemble.reset();
@@ -92,13 +48,7 @@ TOfflineRenderer::~TOfflineRenderer() {
 }
 
 void TOfflineRenderer::load(const TStr& path) {
-    if (endsWith(path, ".ism") || endsWith(path, ".mdl")) {
-        KChangeBracket bracket(m_ensemble.get());
-        KSModul* node = loadModule(*m_ensemble->top(), path);
-        if (node) wireToAudioOut(*m_ensemble, *node);
-        return;
-    }
-    loadEnsemble(*m_ensemble, path);
+    loadDocument(*m_ensemble, path);
 }
 
 void TOfflineRenderer::setFactor(float factor) {

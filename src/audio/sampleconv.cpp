@@ -14,12 +14,14 @@ int32_t factorIndex(float factor) {
     return 2;
 }
 
-void setStreamBlock(const int16_t* in, int32_t inFrames, int16_t* out, int32_t outFrames) {
+void setStreamBlock(const int16_t* in, int32_t inFrames, int16_t* out, int32_t outFrames,
+                    int32_t outStride) {
     TPortStream& s = gPortStream;
     s.inRead = in;
     s.inEnd = in ? in + 2 * inFrames : nullptr;
+    s.outStride = outStride == 8 ? 8 : 2;
     s.outWrite = out;
-    s.outEnd = out ? out + 2 * outFrames : nullptr;
+    s.outEnd = out ? out + s.outStride * outFrames : nullptr;
 }
 
 void resetStreamPhases() {
@@ -187,52 +189,61 @@ inline float clip16(float v) {
     return v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
 }
 
-// One frame from two values already in 16-bit range; truncated toward zero.
-inline void writeFrame(float l, float r) {
-    TPortStream& s = gPortStream;
-    if (s.outWrite >= s.outEnd) return;
-    s.outWrite[0] = s.lastOut[0] = static_cast<int16_t>(static_cast<int32_t>(l));
-    s.outWrite[1] = s.lastOut[1] = static_cast<int16_t>(static_cast<int32_t>(r));
-    s.outWrite += 2;
-}
+constexpr int32_t kMaxOutChannels = 8;
 
-// The Audio Out record: level in word 0, channel inputs 0 and 1, history p, x0, x1
-// at 3c+1..3c+3. A one-channel record computes one channel and sends it to both
-// sides of the card.
+// The Audio Out record: level in word 0, channel inputs 0.., history p, x0, x1 at
+// 3c+1..3c+3. A one-channel record computes one channel and sends it to both sides
+// of a stereo frame.
 struct TOutRefs {
-    int n; // channels computed: 1 or 2
+    int n; // channels computed: 1, 2 or 8 (at most the frame's stride)
     float level;
-    float x[2];
-    float* p[2];
-    float* x0[2];
-    float* x1[2];
+    float x[kMaxOutChannels];
+    float* p[kMaxOutChannels];
+    float* x0[kMaxOutChannels];
+    float* x1[kMaxOutChannels];
 };
 
 inline TOutRefs outRefs() {
     KModRun& r = *currentRun();
-    const int n = r.inputCount > 1 && r.stateCount >= 7 ? 2 : 1;
-    const int32_t right = n - 1;
-    return {n,
-            r.out(0, kAudioOutLevelWord),
-            {r.in(0, 0), r.in(0, right)},
-            {&r.out(0, 1), &r.out(0, 1 + 3 * right)},
-            {&r.out(0, 2), &r.out(0, 2 + 3 * right)},
-            {&r.out(0, 3), &r.out(0, 3 + 3 * right)}};
+    const int32_t stride = gPortStream.outStride == 8 ? 8 : 2;
+    int n = r.inputCount;
+    if (n > stride) n = stride;
+    if (n < 1 || r.stateCount < 1 + 3 * n) n = 1;
+    TOutRefs w;
+    w.n = n;
+    w.level = r.out(0, kAudioOutLevelWord);
+    for (int c = 0; c < n; ++c) {
+        w.x[c] = r.in(0, c);
+        w.p[c] = &r.out(0, 1 + 3 * c);
+        w.x0[c] = &r.out(0, 2 + 3 * c);
+        w.x1[c] = &r.out(0, 3 + 3 * c);
+    }
+    return w;
 }
 
 // Level of channel c; a one-channel record drives both meters.
 inline void outLevel(const TOutRefs& w, int c, float v) {
-    accumulate(gPortStream.outMin[c], gPortStream.outMax[c], v);
+    accumulate(gPortStream.outMin[c & 1], gPortStream.outMax[c & 1], v);
     if (w.n == 1) accumulate(gPortStream.outMin[1], gPortStream.outMax[1], v);
 }
 
+// One frame from values already in 16-bit range, truncated toward zero.
 inline void writeFrame(const TOutRefs& w, const float* f) {
-    writeFrame(f[0], f[w.n - 1]);
+    TPortStream& s = gPortStream;
+    if (s.outWrite >= s.outEnd) return;
+    if (w.n == 1) {
+        s.outWrite[0] = s.outWrite[1] = s.lastOut[0] = s.lastOut[1] =
+            static_cast<int16_t>(static_cast<int32_t>(f[0]));
+    } else {
+        for (int c = 0; c < w.n; ++c)
+            s.outWrite[c] = s.lastOut[c] = static_cast<int16_t>(static_cast<int32_t>(f[c]));
+    }
+    s.outWrite += s.outStride;
 }
 
 void outHalf() {
     const TOutRefs w = outRefs();
-    float a[2], b[2];
+    float a[kMaxOutChannels], b[kMaxOutChannels];
     for (int c = 0; c < w.n; ++c) {
         const float v = clip16(w.x[c] * 32768.0f * w.level);
         outLevel(w, c, v);
@@ -247,13 +258,13 @@ void outHalf() {
 void outThreeQuarter() {
     const TOutRefs w = outRefs();
     int32_t& phase = gPortStream.outPhase;
-    float v[2];
+    float v[kMaxOutChannels];
     for (int c = 0; c < w.n; ++c) {
         v[c] = clip16(w.x[c] * 32768.0f * w.level);
         outLevel(w, c, v[c]);
     }
     if (phase == 0) {
-        float f[2];
+        float f[kMaxOutChannels];
         for (int c = 0; c < w.n; ++c) {
             f[c] = 0.618042f * *w.p[c] + 0.381958f * v[c];
             *w.x0[c] = v[c];
@@ -261,7 +272,7 @@ void outThreeQuarter() {
         writeFrame(w, f);
         phase = 1;
     } else if (phase == 1) {
-        float f[2];
+        float f[kMaxOutChannels];
         for (int c = 0; c < w.n; ++c) {
             f[c] = 0.048625f * *w.p[c] + 0.778138f * *w.x0[c] + 0.173237f * v[c];
             *w.x1[c] = v[c];
@@ -269,7 +280,7 @@ void outThreeQuarter() {
         writeFrame(w, f);
         phase = 2;
     } else {
-        float f[2], g[2];
+        float f[kMaxOutChannels], g[kMaxOutChannels];
         for (int c = 0; c < w.n; ++c) {
             f[c] = 0.173237f * *w.x0[c] + 0.778138f * *w.x1[c] + 0.048625f * v[c];
             g[c] = 0.381958f * *w.x1[c] + 0.618042f * v[c];
@@ -283,7 +294,7 @@ void outThreeQuarter() {
 
 void outOne() {
     const TOutRefs w = outRefs();
-    float v[2];
+    float v[kMaxOutChannels];
     for (int c = 0; c < w.n; ++c) {
         v[c] = clip16(w.x[c] * 32768.0f * w.level);
         outLevel(w, c, v[c]);
@@ -303,7 +314,7 @@ void outThreeHalves() {
             *w.x1[c] = w.x[c];
         phase = 2;
     } else {
-        float f[2], g[2];
+        float f[kMaxOutChannels], g[kMaxOutChannels];
         for (int c = 0; c < w.n; ++c) {
             f[c] = clip16(16384.0f * (*w.p[c] + *w.x0[c]) * w.level);
             g[c] = clip16(21846.4256f * (0.25f * (*w.x0[c] + w.x[c]) + *w.x1[c]) * w.level);
@@ -325,7 +336,7 @@ void outTwo() {
             *w.x0[c] = w.x[c];
         phase = 1;
     } else {
-        float f[2];
+        float f[kMaxOutChannels];
         for (int c = 0; c < w.n; ++c) {
             f[c] = clip16(16384.0f * ((*w.p[c] + w.x[c]) * 0.5f + *w.x0[c]) * w.level);
             outLevel(w, c, f[c]);
@@ -348,7 +359,7 @@ void outThree() {
             *w.x1[c] = w.x[c];
         phase = 2;
     } else {
-        float f[2];
+        float f[kMaxOutChannels];
         for (int c = 0; c < w.n; ++c) {
             f[c] =
                 clip16(10921.5744f * ((*w.p[c] + w.x[c]) * 0.5f + *w.x0[c] + *w.x1[c]) * w.level);
@@ -376,11 +387,12 @@ TAudioRoutine cardOutRoutine(int32_t factorIdx) {
 }
 
 float lastOutputValue(int32_t c) {
-    return gPortStream.lastOut[c & 1];
+    return c >= 0 && c < 8 ? gPortStream.lastOut[c] : 0.0f;
 }
 
 void clearLastOutput() {
-    gPortStream.lastOut[0] = gPortStream.lastOut[1] = 0;
+    for (int16_t& v : gPortStream.lastOut)
+        v = 0;
 }
 
 float takeInputPeak(int32_t c) {

@@ -1,12 +1,12 @@
-// Sample conversion between the card's fixed format (44100 Hz, 16-bit stereo
-// frames, interleaved left then right) and the engine's rate (44100 x factor).
+// Sample conversion between the card's fixed format (16-bit frames at the device
+// rate, interleaved: left then right, or outputs 1 to 8) and the engine's rate (the
+// device rate x factor).
 //
-// The Audio In and Audio Out routines of the sound-card port and of the offline
-// port. One routine per sample-rate factor, installed when the module is compiled
-// or the factor changes, so the per-sample code never asks which factor is in
-// force. Before each block the port points the stream at its buffers; the routines
-// then walk them on the audio thread. Running off the end of a buffer reads
-// silence and writes nothing.
+// The Audio In and Audio Out routines of every port: the sound-card port, the
+// 8-output port and the offline port. One routine per sample-rate factor, installed when the module
+// is compiled or the factor changes, so the per-sample code never asks which factor is in force.
+// Before each block the port points the stream at its buffers; the routines then walk them on the
+// audio thread. Running off the end of a buffer reads silence and writes nothing.
 #pragma once
 
 #include <atomic>
@@ -29,23 +29,29 @@ struct TPortStream {
     const int16_t* inEnd;
     int16_t* outWrite; // next output frame
     int16_t* outEnd;
+    // 16-bit values per output frame: 2, or 8 on the 8-output port. An Audio Out
+    // with fewer channels leaves the rest of each frame as it was (the port clears
+    // its blocks); one with more writes only the first outStride channels.
+    int32_t outStride;
     int32_t inPhase;  // engine sample within the input factor's cycle
     int32_t outPhase; // engine sample within the output factor's cycle
     // Level accumulators, written by the audio thread, read and reset by the
     // user-interface thread. Input in full-scale units, output in 16-bit units.
+    // Outputs 1, 3, 5, 7 meter on the left, 2, 4, 6, 8 on the right.
     std::atomic<float> inMin[2];
     std::atomic<float> inMax[2];
     std::atomic<float> outMin[2];
     std::atomic<float> outMax[2];
     // The last frame written (audio thread; read under the engine lock).
-    int16_t lastOut[2];
+    int16_t lastOut[8]; // per output channel
 };
 
 extern TPortStream gPortStream;
 
 // Points the stream at one block: `inFrames` stereo frames to read (in may be null)
-// and `outFrames` stereo frames to fill.
-void setStreamBlock(const int16_t* in, int32_t inFrames, int16_t* out, int32_t outFrames);
+// and `outFrames` frames of `outStride` values (2 or 8) to fill.
+void setStreamBlock(const int16_t* in, int32_t inFrames, int16_t* out, int32_t outFrames,
+                    int32_t outStride = 2);
 // Starts every conversion cycle afresh (streaming starts, factor changes).
 void resetStreamPhases();
 

@@ -1,0 +1,298 @@
+// TMultiMedia: settings, device selection with its fallback, the hooks and the
+// dialog's operations. The ticks are in mmetick.cpp.
+#include "pc/audio/mme.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/sampleconv.h"
+#include "base/message.h"
+#include "base/settings.h"
+#include "base/shared.h"
+#include "mod/ensemble.h"
+#include "pc/audio/audiodevices.h"
+#include "pc/audio/jackbridge.h"
+#include "pc/audio/jacksession.h"
+#include "pc/audio/wavedev.h"
+
+namespace {
+
+const char* const kFullDuplex = "Soundcard doesn't support full duplex mode.";
+const char* const kInportBusy = "Audio inport is in use by another application.";
+const char* const kOutportBusy = "Audio outport is in use by another application.";
+
+IAudioInOut* createMultiMedia(KEnsemble* ensemble) {
+    return new TMultiMedia(ensemble);
+}
+
+int32_t validResolution(int32_t ms) {
+    return ms == 10 || ms == 20 ? ms : 5;
+}
+
+std::string withoutPrefix(const TStr& entry, const char* prefix) {
+    const std::string s = entry.c_str();
+    const std::string p = prefix;
+    return s.rfind(p, 0) == 0 ? s.substr(p.size()) : s;
+}
+
+} // namespace
+
+bool TMultiMedia::available() {
+    return audioOutputDevices().size() > 1;
+}
+
+void TMultiMedia::registerKind() {
+    registerAudioPortKind(
+        {kAudioPortMultiMedia, "MultiMedia", &TMultiMedia::available, &createMultiMedia, 2});
+}
+
+TMultiMedia::TMultiMedia(KEnsemble* ensemble) : TAudioInOut(ensemble) {
+    m_resolution = validResolution(TSettings::readNumber("MmeResolution", 5));
+    m_inDelay = std::max(1, TSettings::readNumber("MmeInDelay", 400) / m_resolution);
+    m_outDelay = std::max(1, TSettings::readNumber("MmeOutDelay", 400) / m_resolution);
+    m_inDevice = storedDeviceIndex(audioInputDevices(), TSettings::readText("MmeInPort", TStr()));
+    m_outDevice =
+        storedDeviceIndex(audioOutputDevices(), TSettings::readText("MmeOutPort", TStr()));
+    m_inputFirst = TSettings::readText("MmeInputFirst", TStr()).c_str();
+    m_prevIn = m_inDevice;
+    m_prevOut = m_outDevice;
+    gSampleRate.set(44100.0f);
+    computeBlockSizes();
+}
+
+TMultiMedia::~TMultiMedia() {
+    if (running()) stop();
+    closeHook();
+    TSettingsBatch batch;
+    TSettings::writeNumber("MmeResolution", m_resolution);
+    TSettings::writeText("MmeInPort", audioInputDevices()[m_inDevice]);
+    TSettings::writeNumber("MmeInDelay", m_inDelay * m_resolution);
+    TSettings::writeText("MmeOutPort", audioOutputDevices()[m_outDevice]);
+    TSettings::writeNumber("MmeOutDelay", m_outDelay * m_resolution);
+    TSettings::writeText("MmeInputFirst", TStr(m_inputFirst.c_str()));
+}
+
+void TMultiMedia::computeBlockSizes() {
+    // 216 and 224 frames per 5 ms at 44100 Hz; other device rates (a JACK server's)
+    // scale them, kept to whole conversion cycles (4 frames).
+    const int32_t a = m_resolution / 5;
+    auto scaled = [this, a](int32_t frames) {
+        const int64_t f = static_cast<int64_t>(frames) * a * m_rate / 44100;
+        return std::clamp<int32_t>(static_cast<int32_t>(f / 4 * 4), 4, kMaxBlockFrames);
+    };
+    m_smallFrames = scaled(216);
+    m_largeFrames = scaled(224);
+}
+
+bool TMultiMedia::bridgeOutput() const {
+    return m_outDevice > audioDeviceLists().alsaOutputs;
+}
+
+// --- Devices ----------------------------------------------------------------------------
+
+bool TMultiMedia::openInput() {
+    const bool wanted = m_inDevice > 0 && (audioInModuleCount() > 0 || m_forceInput);
+    if (!wanted) return true;
+    if (!m_waveIn) m_waveIn = createAlsaWaveIn();
+    const std::string pcm = withoutPrefix(audioInputDevices()[m_inDevice], kAlsaPrefix);
+    m_inputOpen = m_waveIn->open(pcm, m_rate, m_largeFrames);
+    return m_inputOpen;
+}
+
+bool TMultiMedia::openOutput() {
+    if (m_outDevice <= 0) return true;
+    if (bridgeOutput()) {
+        if (!m_bridge) m_bridge = std::make_unique<TJackBridge>();
+        m_outputOpen = m_bridge->open(m_outDevice - audioDeviceLists().alsaOutputs - 1);
+        if (m_outputOpen) {
+            m_rate = static_cast<int32_t>(m_bridge->session()->sampleRate());
+            computeBlockSizes();
+        }
+        return m_outputOpen;
+    }
+    if (!m_waveOut) m_waveOut = createAlsaWaveOut();
+    const std::string pcm = withoutPrefix(audioOutputDevices()[m_outDevice], kAlsaPrefix);
+    m_outputOpen = m_waveOut->open(pcm, m_rate, m_largeFrames);
+    return m_outputOpen;
+}
+
+void TMultiMedia::closeDevices() {
+    if (m_waveIn) m_waveIn->close();
+    if (m_waveOut) m_waveOut->close();
+    if (m_bridge) m_bridge->close();
+    m_inputOpen = m_outputOpen = false;
+    m_rate = 44100;
+    computeBlockSizes();
+}
+
+bool TMultiMedia::openDevices(std::string& failure) {
+    const bool inputFirst = m_inputFirst.empty();
+    auto first = [&] { return inputFirst ? openInput() : openOutput(); };
+    auto second = [&] { return inputFirst ? openOutput() : openInput(); };
+    const char* firstBusy = inputFirst ? kInportBusy : kOutportBusy;
+    const char* secondBusy = inputFirst ? kOutportBusy : kInportBusy;
+    if (!first()) {
+        closeDevices();
+        failure = firstBusy;
+        return false;
+    }
+    if (second()) return true;
+    closeDevices();
+    if (second()) { // alone it opens: the card cannot do both at once
+        closeDevices();
+        failure = kFullDuplex;
+    } else {
+        closeDevices();
+        failure = secondBusy;
+    }
+    return false;
+}
+
+void TMultiMedia::openWithFallback() {
+    std::string failure;
+    while (!openDevices(failure)) {
+        if (m_inDevice != m_prevIn || m_outDevice != m_prevOut) {
+            showMessage(TParamStr(failure.c_str()), kMsgOk);
+            m_inDevice = m_prevIn;
+            m_outDevice = m_prevOut;
+        } else {
+            m_inDevice = m_outDevice = m_prevIn = m_prevOut = 0; // "None": always opens
+        }
+    }
+}
+
+// --- Hooks ------------------------------------------------------------------------------
+
+void TMultiMedia::openHook() {
+    gSampleRate.set(44100.0f);
+    if (!m_buffers) m_buffers = new int16_t[2 * kBuffersPerClass * 2 * kMaxBlockFrames]();
+    if (!m_inBlock) m_inBlock = new int16_t[2 * kMaxBlockFrames]();
+    openWithFallback();
+    m_prevIn = m_inDevice;
+    m_prevOut = m_outDevice;
+    if (m_rate != 44100) {
+        gSampleRate.set(static_cast<float>(m_rate));
+        applySampleRate(static_cast<float>(m_rate) * factor());
+    }
+    startStreaming();
+}
+
+void TMultiMedia::closeHook() {
+    stopStreaming();
+    closeDevices();
+    delete[] m_buffers;
+    m_buffers = nullptr;
+    delete[] m_inBlock;
+    m_inBlock = nullptr;
+}
+
+void TMultiMedia::pauseHook() {
+    stopStreaming();
+    closeDevices();
+}
+
+void TMultiMedia::resumeHook() {
+    openWithFallback();
+    startStreaming();
+}
+
+void TMultiMedia::silenceHook() {
+    if (m_current) std::memset(m_current, 0, sizeof(int16_t) * 2 * m_currentFrames);
+}
+
+void TMultiMedia::clearBuffers() {
+    if (m_buffers)
+        std::memset(m_buffers, 0, sizeof(int16_t) * 2 * kBuffersPerClass * 2 * kMaxBlockFrames);
+}
+
+// --- The dialog's operations ------------------------------------------------------------
+
+void TMultiMedia::setResolution(int32_t ms) {
+    ms = validResolution(ms);
+    if (ms == m_resolution) return;
+    suspend();
+    const int32_t old = m_resolution;
+    m_inDelay = std::max(1, m_inDelay * old / ms);
+    m_outDelay = std::max(1, m_outDelay * old / ms);
+    m_aheadSum.store(m_aheadSum.load() * old / ms);
+    m_recordSum.store(m_recordSum.load() * old / ms);
+    m_resolution = ms;
+    computeBlockSizes();
+    resume();
+}
+
+void TMultiMedia::setRecordAhead(int32_t ms) {
+    const int32_t count = std::max(1, ms / m_resolution);
+    if (count == m_inDelay) return;
+    suspend();
+    m_inDelay = count;
+    resume();
+}
+
+void TMultiMedia::setPlayAhead(int32_t ms) {
+    const int32_t count = std::max(1, ms / m_resolution);
+    m_adjust.fetch_add(m_outDelay - count);
+    m_outDelay = count;
+}
+
+float TMultiMedia::averagePlayAhead() {
+    const uint32_t n = m_aheadCount.exchange(0);
+    const uint64_t sum = m_aheadSum.exchange(0);
+    return n ? static_cast<float>(sum) * m_resolution / n : 0.0f;
+}
+
+float TMultiMedia::averageRecordAhead() {
+    const uint32_t n = m_recordCount.exchange(0);
+    const uint64_t sum = m_recordSum.exchange(0);
+    return n ? static_cast<float>(sum) * m_resolution / n : 0.0f;
+}
+
+int32_t TMultiMedia::inputEntryCount() const {
+    return static_cast<int32_t>(audioInputDevices().size());
+}
+
+TStr TMultiMedia::inputEntry(int32_t i) const {
+    return i >= 0 && i < inputEntryCount() ? audioInputDevices()[i] : TStr();
+}
+
+int32_t TMultiMedia::outputEntryCount() const {
+    return static_cast<int32_t>(audioOutputDevices().size());
+}
+
+TStr TMultiMedia::outputEntry(int32_t i) const {
+    return i >= 0 && i < outputEntryCount() ? audioOutputDevices()[i] : TStr();
+}
+
+bool TMultiMedia::selectDevice(int32_t& selected, int32_t i, int32_t count) {
+    if (i < 0 || i >= count) return false;
+    suspend();
+    m_prevIn = m_inDevice;
+    m_prevOut = m_outDevice;
+    selected = i;
+    resume(); // reopens; a failure falls back to the previous selection
+    if (ensemble()) KChangeBracket bracket(ensemble()); // rebuild the processing state
+    return selected == i;
+}
+
+bool TMultiMedia::selectInput(int32_t i) {
+    return selectDevice(m_inDevice, i, inputEntryCount());
+}
+
+bool TMultiMedia::selectOutput(int32_t i) {
+    return selectDevice(m_outDevice, i, outputEntryCount());
+}
+
+// --- Statistics -------------------------------------------------------------------------
+
+uint32_t TMultiMedia::xruns() const {
+    if (m_bridge && m_bridge->isOpen()) return m_bridge->underruns();
+    return m_waveOut ? m_waveOut->xruns() : 0;
+}
+
+float TMultiMedia::takeWorstBlockShare() {
+    return static_cast<float>(m_worstShareMicro.exchange(0)) * 1e-6f;
+}
+
+bool TMultiMedia::deviceLost() const {
+    return m_bridge && m_bridge->isOpen() && m_bridge->session()->shutDown();
+}

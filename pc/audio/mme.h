@@ -1,0 +1,157 @@
+// TMultiMedia: the sound-card port (kind 3, stored as "MultiMedia"). A timer thread
+// ticks every 5, 10 or 20 ms; each tick hands one block of card frames (16-bit
+// stereo) to the engine and queues it for output, either to an ALSA PCM through
+// our wave-device layer or into the ring of the JACK bridge. The queue is held at
+// the play-ahead target by choosing a small or a large block per tick (216 or 224
+// frames per 5 ms at 44100 Hz, about one tick's worth either side); changing the
+// target while streaming skips ticks or queues extra silent blocks. Input comes from
+// an ALSA PCM, read record-ahead blocks behind the card.
+//
+// Threads: the interface, the hooks and the dialog operations run on the
+// user-interface thread; tick() on the timer thread (all processing and queueing);
+// the wave devices count finished blocks on their own threads. Buffers are taken
+// when the port opens; ticks allocate nothing and wait for the engine lock half a
+// tick at most (a block that cannot have it is queued silent).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/audioio.h"
+#include "base/tstr.h"
+#include "pc/audio/livestats.h"
+#include "pc/audio/ticktimer.h"
+
+class IWaveOut;
+class IWaveIn;
+class TJackBridge;
+
+class TMultiMedia : public TAudioInOut, public ILiveStats {
+  public:
+    static constexpr int32_t kBuffersPerClass = 300;
+    static constexpr int32_t kMaxBlockFrames = 896; // the large block at 20 ms
+    static constexpr int32_t kQueueSlack = 20;      // blocks the queue may run over
+
+    explicit TMultiMedia(KEnsemble* ensemble);
+    // Stops streaming and writes the settings.
+    ~TMultiMedia() override;
+
+    // Whether the output list has a device besides "None".
+    static bool available();
+    static void registerKind();
+
+    int kind() const override { return kAudioPortMultiMedia; }
+    int outputChannelCount() const override { return m_outDevice > 0 ? 2 : 0; }
+    int inputChannelCount() const override { return m_inDevice > 0 ? 2 : 0; }
+    void clearBuffers() override;
+    bool hasProperties() const override { return true; }
+
+    // --- The dialog's operations ------------------------------------------------------
+    void setForceInput(bool force) { m_forceInput = force; }
+    int32_t resolution() const { return m_resolution; } // ms: 5, 10 or 20
+    void setResolution(int32_t ms);
+    int32_t recordAhead() const { return m_inDelay * m_resolution; } // ms
+    void setRecordAhead(int32_t ms);
+    int32_t playAhead() const { return m_outDelay * m_resolution; } // ms
+    void setPlayAhead(int32_t ms);
+    // Averages since the last call, in ms; each call resets its sums.
+    float averagePlayAhead();
+    float averageRecordAhead();
+    int32_t inputEntryCount() const;
+    TStr inputEntry(int32_t i) const;
+    int32_t selectedInput() const { return m_inDevice; }
+    bool selectInput(int32_t i);
+    int32_t outputEntryCount() const;
+    TStr outputEntry(int32_t i) const;
+    int32_t selectedOutput() const { return m_outDevice; }
+    bool selectOutput(int32_t i);
+
+    // Card frames of the small and large block, and the play-ahead target in blocks.
+    int32_t smallBlock() const { return m_smallFrames; }
+    int32_t largeBlock() const { return m_largeFrames; }
+    int32_t playAheadBlocks() const { return m_outDelay; }
+    // Blocks queued so far (silent ones included) and the pending adjustment.
+    uint32_t blocksWritten() const { return m_written.load(); }
+    int32_t adjustment() const { return m_adjust.load(); }
+    // Runs one timer tick on the calling thread (tests drive the port this way).
+    void tick();
+
+    // ILiveStats
+    uint32_t xruns() const override;
+    float takeWorstBlockShare() override;
+    int32_t blockFrames() const override { return m_largeFrames; }
+    int32_t deviceRate() const override { return m_rate; }
+    unsigned long audioThread() const override { return m_timer.threadId(); }
+    bool deviceLost() const override;
+
+  protected:
+    void openHook() override;
+    void closeHook() override;
+    void pauseHook() override;
+    void resumeHook() override;
+    void factorHook() override {}
+    void silenceHook() override;
+    const char* kindText() const override { return "MultiMedia"; }
+
+  private:
+    static void onTick(void* self);
+    bool selectDevice(int32_t& selected, int32_t i, int32_t count);
+    void computeBlockSizes();
+    // Opens input and output in the stored order with the fallback; false and a
+    // message text when the selection cannot be opened.
+    bool openDevices(std::string& failure);
+    bool openInput();
+    bool openOutput();
+    void closeDevices();
+    // Opens with the fallback to the previous selection, then to "None".
+    void openWithFallback();
+    void startStreaming();
+    void stopStreaming();
+    int16_t* nextOutputBuffer(bool small);
+    void computeInto(int16_t* out, int32_t frames);
+    bool tickOnce(); // false: nothing more this tick
+    bool bridgeOutput() const;
+
+    // Settings.
+    int32_t m_resolution = 5;
+    int32_t m_inDelay = 80;  // blocks
+    int32_t m_outDelay = 80; // blocks
+    int32_t m_inDevice = 0;
+    int32_t m_outDevice = 0;
+    int32_t m_prevIn = 0;
+    int32_t m_prevOut = 0;
+    std::string m_inputFirst;
+    bool m_forceInput = false;
+
+    int32_t m_rate = 44100;
+    int32_t m_smallFrames = 216;
+    int32_t m_largeFrames = 224;
+
+    // Buffers: kBuffersPerClass small then as many large, kMaxBlockFrames each.
+    int16_t* m_buffers = nullptr;
+    int32_t m_nextSmall = 0;
+    int32_t m_nextLarge = 0;
+    int16_t* m_current = nullptr; // the block being filled (silence hook)
+    int32_t m_currentFrames = 0;
+    int16_t* m_inBlock = nullptr; // input frames of the current block
+    int32_t m_inSilence = 0;      // frames still read as silence (record ahead)
+
+    std::unique_ptr<IWaveOut> m_waveOut;
+    std::unique_ptr<IWaveIn> m_waveIn;
+    std::unique_ptr<TJackBridge> m_bridge;
+    bool m_inputOpen = false;
+    bool m_outputOpen = false;
+
+    std::atomic<uint32_t> m_written{0};
+    std::atomic<int32_t> m_adjust{0};
+    // Statistics: sums of blocks ahead and their counts.
+    std::atomic<uint64_t> m_aheadSum{0};
+    std::atomic<uint32_t> m_aheadCount{0};
+    std::atomic<uint64_t> m_recordSum{0};
+    std::atomic<uint32_t> m_recordCount{0};
+    std::atomic<uint32_t> m_worstShareMicro{0}; // longest block / its duration x 1e6
+
+    TTickTimer m_timer;
+};
