@@ -1,7 +1,9 @@
 // quarvel-play on a private JACK server, recorded by jack_capture, against the
 // offline render of the same ensemble.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,9 +24,10 @@ std::string sourcePath(const std::string& relative) {
     return std::string(root ? root : ".") + "/" + relative;
 }
 
+// quarvel-play of the same build: tools/ beside the tests/ folder of this program.
 std::string playProgram() {
-    const char* p = std::getenv("QUARVEL_PLAY");
-    return p ? p : "quarvel-play";
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path() / "tools" / "quarvel-play").string();
 }
 
 std::vector<int16_t> offlineRender(const std::string& ensemble, double seconds) {
@@ -36,21 +39,56 @@ std::vector<int16_t> offlineRender(const std::string& ensemble, double seconds) 
     return out;
 }
 
-// Where `captured` (16-bit frames) lies in `reference`, comparing every frame after
-// the capture's leading silence; -1 when it lies nowhere.
-int64_t findExactly(const std::vector<int16_t>& captured, const std::vector<int16_t>& reference) {
-    size_t first = 0;
-    while (first < captured.size() && captured[first] == 0)
-        ++first;
-    first -= first % 2;
-    const size_t length = captured.size() - first;
-    if (length == 0) return -1;
-    for (size_t k = 0; k + length <= reference.size(); k += 2) {
-        if (reference[k] != captured[first] || reference[k + 1] != captured[first + 1]) continue;
-        if (std::equal(captured.begin() + first, captured.end(), reference.begin() + k))
-            return static_cast<int64_t>(k / 2);
+// How the capture lies in the reference. The engine's stream is continuous; the
+// server records a process cycle that came too late on a loaded machine as silence
+// and plays the stream on after it. So the capture is the reference cut into
+// stretches, in order, with silence between them: every sounding stretch (between
+// runs of at least 32 silent frames) must be found, exactly, after the previous one.
+struct TAlignment {
+    int64_t offset = -1;  // reference frame of the first sounding stretch
+    int64_t sounding = 0; // captured frames in stretches found exactly
+    int64_t stretches = 0;
+    int64_t lost = 0; // sounding frames not found where they belong
+};
+
+TAlignment align(const std::vector<int16_t>& captured, const std::vector<int16_t>& reference) {
+    using Frame = std::pair<int16_t, int16_t>;
+    auto frames = [](const std::vector<int16_t>& v) {
+        std::vector<Frame> f(v.size() / 2);
+        for (size_t i = 0; i < f.size(); ++i)
+            f[i] = {v[2 * i], v[2 * i + 1]};
+        return f;
+    };
+    const std::vector<Frame> cap = frames(captured);
+    const std::vector<Frame> ref = frames(reference);
+    const Frame silent{0, 0};
+    constexpr size_t kGap = 32;
+    TAlignment a;
+    auto from = ref.begin();
+    for (size_t i = 0; i < cap.size();) {
+        if (cap[i] == silent) {
+            ++i;
+            continue;
+        }
+        // A sounding stretch ends at the next run of kGap silent frames.
+        size_t end = i, zeros = 0;
+        while (end < cap.size() && zeros < kGap) {
+            zeros = cap[end] == silent ? zeros + 1 : 0;
+            ++end;
+        }
+        end -= zeros;
+        const auto found = std::search(from, ref.end(), cap.begin() + i, cap.begin() + end);
+        if (found == ref.end()) {
+            a.lost += static_cast<int64_t>(end - i);
+        } else {
+            if (a.offset < 0) a.offset = (found - ref.begin()) - static_cast<int64_t>(i);
+            a.sounding += static_cast<int64_t>(end - i);
+            ++a.stretches;
+            from = found + static_cast<int64_t>(end - i);
+        }
+        i = end;
     }
-    return -1;
+    return a;
 }
 
 class JackPlay : public ::testing::Test {
@@ -62,13 +100,14 @@ class JackPlay : public ::testing::Test {
 } // namespace
 
 TEST_F(JackPlay, CaptureEqualsTheOfflineRender) {
-    TJackServer server;
+    TJackServer server(512);
     ASSERT_TRUE(server.ready()) << "jackd did not come up";
     const std::string ensemble = sourcePath("Library/Ensembles/Sequence.ens");
 
     TChildProcess play;
     const std::string playLog = m_folder.file("play.log");
-    ASSERT_TRUE(play.start({playProgram(), ensemble, "--port", "JACK", "--seconds", "4"}, playLog));
+    ASSERT_TRUE(play.start({playProgram(), ensemble, "--port", "JACK", "--seconds", "4", "--stats"},
+                           playLog));
     TJackProbe probe;
     ASSERT_TRUE(probe.waitForPort("quarvel:out_2", 5.0)) << TTempFolder::contents(playLog);
 
@@ -90,8 +129,14 @@ TEST_F(JackPlay, CaptureEqualsTheOfflineRender) {
         card.push_back(static_cast<int16_t>(s));
     }
     const std::vector<int16_t> reference = offlineRender(ensemble, 5.0);
-    EXPECT_GE(findExactly(card, reference), 0)
-        << "the captured stream is not a stretch of the offline render";
+    const TAlignment a = align(card, reference);
+    const std::string report = "offset " + std::to_string(a.offset) + ", sounding frames " +
+                               std::to_string(a.sounding) + " in " + std::to_string(a.stretches) +
+                               " stretches, lost " + std::to_string(a.lost) + "\n" +
+                               TTempFolder::contents(playLog);
+    ASSERT_GE(a.offset, 0) << "the capture starts nowhere in the offline render\n" << report;
+    EXPECT_EQ(a.lost, 0) << report;
+    EXPECT_GE(a.sounding, captured.frames() / 2) << report;
 }
 
 TEST(JackPlayErrors, NoServerIsAClearFailureNotAHang) {
