@@ -39,19 +39,20 @@ std::vector<int16_t> offlineRender(const std::string& ensemble, double seconds) 
     return out;
 }
 
-// How the capture lies in the reference. The engine's stream is continuous; the
-// server records a process cycle that came too late on a loaded machine as silence
-// and plays the stream on after it. So the capture is the reference cut into
-// stretches, in order, with silence between them: every sounding stretch (between
-// runs of at least 32 silent frames) must be found, exactly, after the previous one.
+// How the capture lies in the reference. The engine's stream is continuous, and
+// the capture holds one server period after the other; on a loaded machine the
+// server records a cycle that came too late as silence (or as the period before)
+// and the stream goes on after it. So every period of the capture that is not
+// silent must be found exactly in the reference, each at or after the one before.
 struct TAlignment {
-    int64_t offset = -1;  // reference frame of the first sounding stretch
-    int64_t sounding = 0; // captured frames in stretches found exactly
-    int64_t stretches = 0;
-    int64_t lost = 0; // sounding frames not found where they belong
+    int64_t offset = -1; // reference frame of the first sounding period
+    int64_t found = 0;   // sounding periods found in order
+    int64_t silent = 0;
+    int64_t lost = 0; // sounding periods not found where they belong
 };
 
-TAlignment align(const std::vector<int16_t>& captured, const std::vector<int16_t>& reference) {
+TAlignment align(const std::vector<int16_t>& captured, const std::vector<int16_t>& reference,
+                 int32_t period) {
     using Frame = std::pair<int16_t, int16_t>;
     auto frames = [](const std::vector<int16_t>& v) {
         std::vector<Frame> f(v.size() / 2);
@@ -61,32 +62,23 @@ TAlignment align(const std::vector<int16_t>& captured, const std::vector<int16_t
     };
     const std::vector<Frame> cap = frames(captured);
     const std::vector<Frame> ref = frames(reference);
-    const Frame silent{0, 0};
-    constexpr size_t kGap = 32;
     TAlignment a;
     auto from = ref.begin();
-    for (size_t i = 0; i < cap.size();) {
-        if (cap[i] == silent) {
-            ++i;
+    for (size_t i = 0; i + period <= cap.size(); i += period) {
+        const auto begin = cap.begin() + static_cast<int64_t>(i);
+        const auto end = begin + period;
+        if (std::all_of(begin, end, [](const Frame& f) { return f == Frame{0, 0}; })) {
+            ++a.silent;
             continue;
         }
-        // A sounding stretch ends at the next run of kGap silent frames.
-        size_t end = i, zeros = 0;
-        while (end < cap.size() && zeros < kGap) {
-            zeros = cap[end] == silent ? zeros + 1 : 0;
-            ++end;
+        const auto at = std::search(from, ref.end(), begin, end);
+        if (at == ref.end()) {
+            ++a.lost;
+            continue;
         }
-        end -= zeros;
-        const auto found = std::search(from, ref.end(), cap.begin() + i, cap.begin() + end);
-        if (found == ref.end()) {
-            a.lost += static_cast<int64_t>(end - i);
-        } else {
-            if (a.offset < 0) a.offset = (found - ref.begin()) - static_cast<int64_t>(i);
-            a.sounding += static_cast<int64_t>(end - i);
-            ++a.stretches;
-            from = found + static_cast<int64_t>(end - i);
-        }
-        i = end;
+        if (a.offset < 0) a.offset = at - ref.begin();
+        ++a.found;
+        from = at;
     }
     return a;
 }
@@ -100,7 +92,8 @@ class JackPlay : public ::testing::Test {
 } // namespace
 
 TEST_F(JackPlay, CaptureEqualsTheOfflineRender) {
-    TJackServer server(512);
+    constexpr int32_t kPeriod = 512;
+    TJackServer server(kPeriod);
     ASSERT_TRUE(server.ready()) << "jackd did not come up";
     const std::string ensemble = sourcePath("Library/Ensembles/Sequence.ens");
 
@@ -129,14 +122,13 @@ TEST_F(JackPlay, CaptureEqualsTheOfflineRender) {
         card.push_back(static_cast<int16_t>(s));
     }
     const std::vector<int16_t> reference = offlineRender(ensemble, 5.0);
-    const TAlignment a = align(card, reference);
-    const std::string report = "offset " + std::to_string(a.offset) + ", sounding frames " +
-                               std::to_string(a.sounding) + " in " + std::to_string(a.stretches) +
-                               " stretches, lost " + std::to_string(a.lost) + "\n" +
-                               TTempFolder::contents(playLog);
+    const TAlignment a = align(card, reference, kPeriod);
+    const std::string report = "periods found " + std::to_string(a.found) + ", silent " +
+                               std::to_string(a.silent) + ", lost " + std::to_string(a.lost) +
+                               "\n" + TTempFolder::contents(playLog);
     ASSERT_GE(a.offset, 0) << "the capture starts nowhere in the offline render\n" << report;
     EXPECT_EQ(a.lost, 0) << report;
-    EXPECT_GE(a.sounding, captured.frames() / 2) << report;
+    EXPECT_GE(a.found, (a.found + a.silent + a.lost) / 2) << report;
 }
 
 TEST(JackPlayErrors, NoServerIsAClearFailureNotAHang) {
