@@ -306,8 +306,24 @@ TEST(GoldenRender, DemosKeepTheirStoredLevels) {
         EXPECT_GT(rms(s.left, 0.0, 3.0), 100.0) << d.name << " is audible";
     }
     if (std::getenv("QUARVEL_GOLDEN")) {
-        if (::testing::UnitTest::GetInstance()->current_test_suite()->failed_test_count() > 0)
-            FAIL() << "not regenerated: an independent check failed";
+        // Every other test of this suite checks the render against the module formulas;
+        // each must have run, and passed, before this one in this very run (a test
+        // filter that leaves one out, or an order that puts one later, blocks the
+        // rewrite), and so must this test's own checks above.
+        if (HasFailure()) FAIL() << "not regenerated: a check of the demos failed";
+        const ::testing::TestSuite& suite =
+            *::testing::UnitTest::GetInstance()->current_test_suite();
+        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+        bool before = true; // run order: the checks before this test have finished
+        for (int i = 0; i < suite.total_test_count(); ++i) {
+            const ::testing::TestInfo& check = *suite.GetTestInfo(i);
+            if (&check == self) {
+                before = false;
+                continue;
+            }
+            if (!before || !check.should_run() || !check.result()->Passed())
+                FAIL() << "not regenerated: " << check.name() << " did not run and pass first";
+        }
         std::ofstream out(goldenPath());
         out.precision(8);
         for (const auto& [key, value] : measured)

@@ -30,6 +30,12 @@ TEST(THeap, BlocksAreZeroedAlignedAndCounted) {
     // empty2 is still out: destroying the heap takes it back.
 }
 
+// The system-limit case asks for 2^62 bytes; under AddressSanitizer such a request
+// must fail like any refused allocation rather than stop the program.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
 TEST(THeap, TheMaximumAndTheSystemLimitRaiseTheirMessages) {
     THeap small(1000);
     void* a = small.alloc(600);

@@ -47,6 +47,12 @@ void ModuleRig::SetUp() {
     ens.setEngine(&engine);
 }
 
+void ModuleRig::TearDown() {
+    KChangeBracket bracket(&ens);
+    while (ens.top()->childCount() > 0)
+        ens.top()->deleteChild(ens.top()->child(ens.top()->childCount() - 1));
+}
+
 KSModul* ModuleRig::add(int32_t group, int32_t type, KSModul* container) {
     KSModul* m = (container ? container : ens.top())->createChild(group, type);
     EXPECT_NE(m, nullptr) << group << "." << type;

@@ -33,6 +33,10 @@ class ModuleRig : public ::testing::Test {
   protected:
     // fs 44100 Hz, control rate 200 Hz, tempo 120.
     void SetUp() override;
+    // Deletes every module while the test's own objects still live: deleting a module
+    // detaches inputs and sends initial values, which reach the buffers and event
+    // taps a test fixture owns and frees before the rig's members go.
+    void TearDown() override;
 
     // A module of (group, type) in the container (the top instrument, one voice, by
     // default), computed from now on.

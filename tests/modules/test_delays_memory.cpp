@@ -134,7 +134,10 @@ class DelayMemory : public ModuleRig {
         ModuleRig::SetUp();
         previousBox = setMessageBox(&box);
     }
-    void TearDown() override { setMessageBox(previousBox); }
+    void TearDown() override {
+        ModuleRig::TearDown();
+        setMessageBox(previousBox);
+    }
     static int32_t ring(const KSModul* m, int32_t v = 0) { return m->run->word(v, 0).i; }
     QuietBox box;
     IMessageBox* previousBox = nullptr;

@@ -62,7 +62,10 @@ class MidiOut : public ModuleRig {
         node = addInstrument();
         node->ownInstr()->setMidiChannel(3); // channel 2 in the status byte
     }
-    void TearDown() override { engine.setMidiSender(nullptr); }
+    void TearDown() override {
+        ModuleRig::TearDown();
+        engine.setMidiSender(nullptr);
+    }
 
     // A MIDI output module with range Min .. Max and number C.
     KSModul* output(int32_t type, float min, float max, int32_t c = 0) {
