@@ -183,6 +183,7 @@ class Demuxes : public ModuleRig {
         return m;
     }
     float values[16] = {};
+    float length = 0.0f; // what "Len" reads when wired: lives as long as the modules
     TEventLog log;
 };
 
@@ -209,7 +210,7 @@ TEST_F(Demuxes, PositionSplitsIntoStepAndBar) {
         {true, 16.0f, 1e12f, 15, 134217727.0f}, // clamped to 2^31 - 1 = 16 x 134217727 + 15
     };
     for (const DemuxCase& c : cases) {
-        const float length = c.length;
+        length = c.length;
         KSModul* m = demux(c.lengthWired ? &length : nullptr);
         ASSERT_NE(m, nullptr);
         ASSERT_NE(m->run, nullptr);
@@ -230,7 +231,7 @@ TEST_F(Demuxes, PositionSplitsIntoStepAndBar) {
 // "Out" is the value input as it stands when "Pos" arrives; a later change of the
 // input is not sent until the next "Pos".
 TEST_F(Demuxes, OutIsReadWhenThePositionArrives) {
-    const float length = 4.0f;
+    length = 4.0f;
     KSModul* m = demux(&length);
     ASSERT_NE(m, nullptr);
     const int32_t val = log.attach(m, outputNumber(m, "Out"));
