@@ -147,24 +147,33 @@ TEST_F(RenderTool, AnInstrumentFileIsWiredToTheAudioOut) {
 
 TEST_F(RenderTool, RefusalsGiveTheirCodeAndNoOutput) {
     std::ofstream(path("bad.ens")) << "not an ensemble at all";
-    std::ofstream(path("bad.mid")) << "MThd\0\0\0\6";
+    // A header that says 6 bytes follow and holds only the format (NULs included, so
+    // not written through a C string).
+    const char truncated[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1};
+    std::ofstream(path("bad.mid"), std::ios::binary).write(truncated, sizeof truncated);
+    ASSERT_EQ(std::ifstream(path("bad.mid"), std::ios::binary | std::ios::ate).tellg(),
+              std::streamoff(sizeof truncated));
     const struct {
         std::vector<std::string> args;
         int code;
+        const char* says; // part of what is printed, or null
     } cases[] = {
-        {{path("missing.ens")}, 1},
-        {{path("bad.ens")}, 1},
-        {{path("pad.ens"), "--midi", path("bad.mid")}, 1},
-        {{path("pad.ens"), "--midi", path("missing.mid")}, 1},
-        {{path("pad.ens"), "--factor", "1.3"}, 2},
-        {{path("pad.ens"), "--seconds", "-1"}, 2},
-        {{path("pad.ens"), "--control-rate", "10"}, 2},
-        {{path("pad.ens"), "--bogus", "1"}, 2},
+        {{path("missing.ens")}, 1, nullptr},
+        {{path("bad.ens")}, 1, nullptr},
+        {{path("pad.ens"), "--midi", path("bad.mid")}, 1, "Truncated MIDI file header"},
+        {{path("pad.ens"), "--midi", path("missing.mid")}, 1, "Could not open the MIDI file"},
+        {{path("pad.ens"), "--factor", "1.3"}, 2, nullptr},
+        {{path("pad.ens"), "--seconds", "-1"}, 2, nullptr},
+        {{path("pad.ens"), "--control-rate", "10"}, 2, nullptr},
+        {{path("pad.ens"), "--bogus", "1"}, 2, nullptr},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"-o", path("out.wav")});
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(run(args), c.code) << args[0] << " " << (args.size() > 3 ? args[2] : "");
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        if (c.says) EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
         EXPECT_FALSE(exists(path("out.wav"))) << args[0];
     }
     EXPECT_EQ(run({path("pad.ens"), "--seconds", "1", "-o", path("no/such/folder/out.wav")}), 1);
