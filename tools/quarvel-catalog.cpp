@@ -1,5 +1,4 @@
-// Prints the module type catalogue as JSON on standard output, with the engine
-// indices as they stand after the start-up assignment.
+// Prints the module type catalogue as JSON on standard output.
 #include <cstdio>
 
 #include "lib/catalogprint.h"

@@ -1,9 +1,10 @@
 // Builders for the catalogue data files (catalog_*.cpp); not for other layers.
 //
-// Every record, block and slot is constant-initialised (no code runs at start-up to
-// build the catalogue). Slot blocks whose indices are written by
-// assignStartupIndices() are defined without const in their data file.
+// Every record, block and slot is a compile-time constant: no code runs at start-up
+// to build or complete the catalogue, and nothing writes into it.
 #pragma once
+
+#include <initializer_list>
 
 #include "mod/modtype.h"
 
@@ -80,6 +81,25 @@ constexpr KOutSlot oep(const char* label, int32_t word, const char* desc) {
 }
 constexpr KOutSlot oem(const char* label, int32_t word, const char* desc) {
     return out(label, kPortEventMono, word, desc);
+}
+
+// The engine index of one slot (by position in its block). Players and delay lines lay
+// out their input pointers and output words in their own order, not the order of
+// the slots: their blocks are written with the slots as the user sees them and get
+// their indices from a list of these.
+struct SlotIndex {
+    int32_t slot;
+    int32_t index;
+};
+constexpr KInBlock withIndices(KInBlock block, std::initializer_list<SlotIndex> indices) {
+    for (const SlotIndex& s : indices)
+        block.slots[s.slot].index = s.index;
+    return block;
+}
+constexpr KOutBlock withIndices(KOutBlock block, std::initializer_list<SlotIndex> indices) {
+    for (const SlotIndex& s : indices)
+        block.slots[s.slot].index = s.index;
+    return block;
 }
 
 // Voice behaviour of a record: always mono, poly with a user switch, or poly fixed.

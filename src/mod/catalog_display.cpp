@@ -26,7 +26,7 @@ constexpr KInBlock kLevelIn{
     1, {am("", 0, "Level", kSignal, "Audio signal whose peak level is shown.")}};
 constexpr KInBlock kMeterIn{1, {am("", 0, "Meter", kSignal, "Value to show.")}};
 
-constinit KInBlock gScopeIn{
+constexpr KInBlock kScopeIn{
     6,
     {em("Trg", 139, "Trigger", kTrigger, "Any event starts a new capture."),
      em("TP", 140, "T-Pos", kScopePos, "Start of the shown span in ms."),
@@ -53,7 +53,7 @@ constexpr KModType kMeter = type("Mtr", kHelpMeter, kMeterIn, kNoOutputs, {kPane
 constexpr KModType kLevelLamp =
     type("Lvl", kHelpLamp, kLevelIn, kNoOutputs, {kPanelLamp, 0, 1, 4}, kMono, 1,
          "Lamp that lights while the peak level lies in a range.");
-constexpr KModType kScope = type("Scope", kHelpScope, gScopeIn, kNoOutputs, {kPanelGraph, 0, 1, 11},
+constexpr KModType kScope = type("Scope", kHelpScope, kScopeIn, kNoOutputs, {kPanelGraph, 0, 1, 11},
                                  kMono, 1, "Captures a signal and shows it as a trace.");
 
 constexpr KModTypeEntry kEntries[] = {

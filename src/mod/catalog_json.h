@@ -7,6 +7,5 @@
 // port-dependent records as one JSON object:
 //   {"fixedRecords": N, "types": [...], "portDependent": [...]}
 // Each type carries its group, type number, name, counts and flags, and its inputs and
-// outputs with label, kind, index, ranges and default. Indices are written as they
-// stand, so call assignStartupIndices() first for the running values.
+// outputs with label, kind, index, ranges and default.
 void writeCatalogJson(std::ostream& out);

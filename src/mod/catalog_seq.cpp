@@ -65,20 +65,20 @@ constexpr KInBlock kClockOscIn{
      ap("A", 1, "Amplitude", kAmp, "Value sent on a rising edge.")}};
 constexpr KOutBlock kClockOscOut{1, {oem("Out", 0, "Clock pulses as events.")}};
 
-// The value inputs read pointers 0..16 after assignStartupIndices(); until then 0.
+// The value inputs "Len", "0".."15" read pointers 0..16.
 constexpr const char* kValueDesc = "Value sent when the position selects this step.";
-constinit KInBlock gDemuxIn{
+constexpr KInBlock kDemuxIn{
     18,
     {ep("Pos", 144, "Position", kPosition, "Position: step = Pos mod Len, bar = Pos div Len."),
      ap("Len", 0, "Length", kLength, "Steps per bar, 1 to 16."),
-     ap("0", 0, "0", kSignal, kValueDesc), ap("1", 0, "1", kSignal, kValueDesc),
-     ap("2", 0, "2", kSignal, kValueDesc), ap("3", 0, "3", kSignal, kValueDesc),
-     ap("4", 0, "4", kSignal, kValueDesc), ap("5", 0, "5", kSignal, kValueDesc),
-     ap("6", 0, "6", kSignal, kValueDesc), ap("7", 0, "7", kSignal, kValueDesc),
-     ap("8", 0, "8", kSignal, kValueDesc), ap("9", 0, "9", kSignal, kValueDesc),
-     ap("10", 0, "10", kSignal, kValueDesc), ap("11", 0, "11", kSignal, kValueDesc),
-     ap("12", 0, "12", kSignal, kValueDesc), ap("13", 0, "13", kSignal, kValueDesc),
-     ap("14", 0, "14", kSignal, kValueDesc), ap("15", 0, "15", kSignal, kValueDesc)}};
+     ap("0", 1, "0", kSignal, kValueDesc), ap("1", 2, "1", kSignal, kValueDesc),
+     ap("2", 3, "2", kSignal, kValueDesc), ap("3", 4, "3", kSignal, kValueDesc),
+     ap("4", 5, "4", kSignal, kValueDesc), ap("5", 6, "5", kSignal, kValueDesc),
+     ap("6", 7, "6", kSignal, kValueDesc), ap("7", 8, "7", kSignal, kValueDesc),
+     ap("8", 9, "8", kSignal, kValueDesc), ap("9", 10, "9", kSignal, kValueDesc),
+     ap("10", 11, "10", kSignal, kValueDesc), ap("11", 12, "11", kSignal, kValueDesc),
+     ap("12", 13, "12", kSignal, kValueDesc), ap("13", 14, "13", kSignal, kValueDesc),
+     ap("14", 15, "14", kSignal, kValueDesc), ap("15", 16, "15", kSignal, kValueDesc)}};
 constexpr KOutBlock kDemuxOut{3,
                               {oep("Stp", 0, "Step within the bar."), oep("Bar", 1, "Bar number."),
                                oep("Out", 2, "Value of the selected step.")}};
@@ -98,7 +98,7 @@ constexpr KModType kClockOsc =
          "Free-running clock that sends pulse events.");
 // Words: 0 Stp, 1 Bar, 2 Out, 3 unused, 4 runtime record, 5 voice index.
 constexpr KModType kDemux =
-    type("Demux", kHelpDemux, gDemuxIn, kDemuxOut, {0, 3, 17, 6}, Voices::Selectable, 0,
+    type("Demux", kHelpDemux, kDemuxIn, kDemuxOut, {0, 3, 17, 6}, Voices::Selectable, 0,
          "Selects one of 16 values by a position in steps and bars.");
 
 constexpr KModTypeEntry kEntries[] = {

@@ -37,9 +37,6 @@ KEnsemble::KEnsemble() : KEnsemble(KScratch{}) {
 }
 
 KEnsemble::KEnsemble(KScratch) : TShared(TStr("Ensemble")) {
-    // The program's start-up step for the catalogue, done by the first document so
-    // that no caller can build a structure before it (idempotent).
-    assignStartupIndices();
     m_top = new KSModul(this, nullptr);
     m_top->group = 9;
     m_top->type = 0;

@@ -1,5 +1,5 @@
-// Lookup of module type records by (group, type number), the start-up index step and
-// the port-dependent Audio In / Audio Out answer.
+// Lookup of module type records by (group, type number) and the port-dependent
+// Audio In / Audio Out answer.
 #include "mod/modtype.h"
 
 #include "mod/catalog_build.h"
@@ -123,129 +123,6 @@ const KModType* lookup(int32_t group, int32_t type, bool askPort) {
     }
 }
 
-// Engine indices that follow the routines' per-voice state layouts.
-struct PatchedIndex {
-    int32_t type; // group 0
-    bool output;
-    int32_t slot;
-    int32_t index;
-};
-
-constexpr PatchedIndex kPatched[] = {
-    // "Demux": the value inputs "Len", "0".."15" read pointers 0..16.
-    {197, false, 1, 0},
-    {197, false, 2, 1},
-    {197, false, 3, 2},
-    {197, false, 4, 3},
-    {197, false, 5, 4},
-    {197, false, 6, 5},
-    {197, false, 7, 6},
-    {197, false, 8, 7},
-    {197, false, 9, 8},
-    {197, false, 10, 9},
-    {197, false, 11, 10},
-    {197, false, 12, 11},
-    {197, false, 13, 12},
-    {197, false, 14, 13},
-    {197, false, 15, 14},
-    {197, false, 16, 15},
-    {197, false, 17, 16},
-    // "Static Delay"
-    {79, false, 1, 0},
-    {79, true, 0, 3},
-    // "Diffuser Delay"
-    {166, false, 2, 0},
-    {166, true, 0, 3},
-    // "Mod. Delay"
-    {120, false, 0, 1},
-    {120, false, 1, 0},
-    {120, true, 0, 3},
-    // "Scope"
-    {165, false, 5, 0},
-    // "Tapedeck 1"
-    {80, false, 3, 0},
-    {80, true, 0, 0},
-    // "Tapedeck 2"
-    {81, false, 3, 0},
-    {81, false, 4, 1},
-    {81, true, 0, 8},
-    {81, true, 1, 9},
-    // "Sampler"
-    {130, false, 2, 0},
-    {130, true, 0, 10},
-    // "Sampler FM"
-    {131, false, 1, 1},
-    {131, false, 2, 2},
-    {131, false, 4, 0},
-    {131, true, 0, 10},
-    // "Sampler Loop"
-    {135, false, 2, 3},
-    {135, false, 3, 1},
-    {135, false, 4, 2},
-    {135, false, 5, 4},
-    {135, false, 6, 5},
-    {135, false, 7, 0},
-    {135, true, 0, 10},
-    {135, true, 1, 11},
-    // "Resynth"
-    {173, false, 1, 6},
-    {173, false, 2, 3},
-    {173, false, 3, 2},
-    {173, false, 4, 4},
-    {173, false, 5, 5},
-    {173, false, 6, 7},
-    {173, false, 7, 8},
-    {173, false, 8, 9},
-    {173, false, 9, 10},
-    {173, false, 10, 11},
-    {173, false, 11, 0},
-    {173, true, 0, 10},
-    {173, true, 1, 11},
-    // "Beat Loop"
-    {170, false, 2, 6},
-    {170, false, 3, 3},
-    {170, false, 4, 2},
-    {170, false, 5, 4},
-    {170, false, 6, 5},
-    {170, false, 7, 9},
-    {170, false, 8, 10},
-    {170, false, 9, 11},
-    {170, false, 10, 0},
-    {170, true, 0, 10},
-    {170, true, 1, 11},
-    // "Pitch Former"
-    {174, false, 1, 6},
-    {174, false, 2, 3},
-    {174, false, 3, 2},
-    {174, false, 4, 4},
-    {174, false, 5, 5},
-    {174, false, 6, 7},
-    {174, false, 7, 12},
-    {174, false, 8, 9},
-    {174, false, 9, 10},
-    {174, false, 10, 11},
-    {174, false, 11, 0},
-    {174, true, 0, 10},
-    {174, true, 1, 11},
-    // "Lookup"
-    {136, false, 0, 1},
-    {136, false, 1, 0},
-    {136, true, 0, 10},
-    {136, true, 1, 11},
-    // "Grain Delay"
-    {169, false, 0, 1},
-    {169, false, 1, 2},
-    {169, false, 2, 3},
-    {169, false, 3, 4},
-    {169, false, 4, 5},
-    {169, false, 5, 6},
-    {169, false, 6, 0},
-    {169, true, 0, 14},
-    {169, true, 1, 15},
-};
-
-std::atomic<bool> gIndicesAssigned{false};
-
 } // namespace
 
 const KModType* findModType(int32_t group, int32_t type) {
@@ -268,23 +145,6 @@ int32_t fixedModTypeCount() {
 
 void setModTypePort(const IModTypePort* port) {
     gPort.store(port);
-}
-
-void assignStartupIndices() {
-    for (const PatchedIndex& p : kPatched) {
-        const KModType* rec = findFixedModType(kGroupBasic, p.type);
-        // The blocks of these types are defined writable in their data files; the
-        // const in the record only keeps other code from writing to them.
-        if (p.output)
-            const_cast<KOutBlock*>(rec->outputs)->slots[p.slot].index = p.index;
-        else
-            const_cast<KInBlock*>(rec->inputs)->slots[p.slot].index = p.index;
-    }
-    gIndicesAssigned.store(true);
-}
-
-bool startupIndicesAssigned() {
-    return gIndicesAssigned.load();
 }
 
 const KInSlot* inSlotAt(const KModType& type, int32_t pos) {

@@ -5,10 +5,8 @@
 // reused. Everything else about a type (name, ports, ranges, engine state sizes)
 // comes from its KModType record, found with findModType().
 //
-// The records are read-only at run time except for one start-up step,
-// assignStartupIndices(), that fills in the engine indices of a few ports; it must run
-// once on the main thread before any module is created. After it, the records may be
-// read from any thread without a lock.
+// The records are compile-time constants: they may be read from any thread, at any
+// time, without a lock.
 //
 // The Audio In and Audio Out types have no fixed record: the current audio port
 // registers itself through setModTypePort() and answers with one of the records
@@ -187,11 +185,6 @@ class IModTypePort {
 // Registers the current audio port (nullptr when none); the port must stay alive until
 // it is replaced. Until one is registered the port-dependent numbers have no record.
 void setModTypePort(const IModTypePort* port);
-
-// Writes the engine indices that depend on the routines' state layouts. Runs once on
-// the main thread before any module is created; calling it again changes nothing.
-void assignStartupIndices();
-bool startupIndicesAssigned();
 
 // Slot at a port position, or nullptr past the type's count.
 const KInSlot* inSlotAt(const KModType& type, int32_t pos);

@@ -246,7 +246,6 @@ TEST(CatalogLookup, PortDependentRecords) {
 
 // Properties every record must have, whatever its type.
 TEST(CatalogRecords, StructuralPropertiesHoldForEveryRecord) {
-    assignStartupIndices();
     const auto terminals = recordsOfGroups({kGroupInTerminal, kGroupOutTerminal});
     const auto wiringOnly = recordsOfGroups(
         {kGroupInTerminal, kGroupOutTerminal, kGroupSwitch, kGroupMacro, kGroupInstrument});
@@ -434,7 +433,6 @@ TEST(CatalogRecords, TerminalsAndSwitches) {
 
 // Records copied from the port lists, including the engine indices.
 TEST(CatalogRecords, SpotChecksOfPortLists) {
-    assignStartupIndices();
     struct Port {
         const char* label;
         int32_t kind;
@@ -558,9 +556,9 @@ TEST(CatalogRecords, EveryOtherRecordHasZeroReservedWord) {
     }
 }
 
-// The patched slots read 0 before the start-up step (only observable when this test
-// runs in a process of its own, as ctest runs it) and the table values after it.
-TEST(CatalogStartup, IndicesBeforeAndAfterAssignment) {
+// The slots whose engine indices follow a routine's state layout rather than the slot
+// order hold those indices from the start: no start-up step completes the records.
+TEST(CatalogStartup, LayoutIndicesAreInTheRecordsFromTheStart) {
     struct Patch {
         int32_t type;
         bool output;
@@ -596,16 +594,8 @@ TEST(CatalogStartup, IndicesBeforeAndAfterAssignment) {
         const KModType* t = findFixedModType(kGroupBasic, p.type);
         return p.output ? t->outputs->slots[p.slot].index : t->inputs->slots[p.slot].index;
     };
-    if (!startupIndicesAssigned()) {
-        for (const Patch& p : patches)
-            EXPECT_EQ(indexOf(p), 0) << p.type << " " << p.slot;
-    }
-    for (int32_t round = 0; round < 2; ++round) {
-        assignStartupIndices();
-        EXPECT_TRUE(startupIndicesAssigned());
-        for (const Patch& p : patches)
-            EXPECT_EQ(indexOf(p), p.index) << p.type << (p.output ? " out " : " in ") << p.slot;
-    }
+    for (const Patch& p : patches)
+        EXPECT_EQ(indexOf(p), p.index) << p.type << (p.output ? " out " : " in ") << p.slot;
 }
 
 TEST(CatalogSlots, SlotAccessAndControlKinds) {

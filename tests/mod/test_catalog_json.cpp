@@ -157,7 +157,6 @@ class Reader {
 };
 
 Value dumpCatalog() {
-    assignStartupIndices();
     std::ostringstream out;
     writeCatalogJson(out);
     const std::string text = out.str();

@@ -39,7 +39,6 @@ TAudioRoutine TestRigEngine::audioOutRoutine() const {
 }
 
 void ModuleRig::SetUp() {
-    assignStartupIndices();
     buildEngineTables();
     setEngineSampleRate(44100.0f);
     setEngineControlRate(200.0f);

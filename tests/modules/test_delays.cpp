@@ -30,11 +30,6 @@ float msFor(double samples) {
 
 class Delays : public ModuleRig {
   protected:
-    // The delay types' port indices follow their state layout (done at program start).
-    void SetUp() override {
-        assignStartupIndices();
-        ModuleRig::SetUp();
-    }
     // A delay module with `ms` of memory per voice (in the container, or the top).
     KSModul* delay(int32_t type, int32_t ms, KSModul* container = nullptr) {
         KSModul* m = add(0, type, container);

@@ -2,6 +2,5 @@
 // quarvel-render --list-modules.
 #pragma once
 
-// Writes the catalogue with the engine indices as they stand after the start-up
-// assignment to standard output. Returns the exit code: 0, or 1 when writing failed.
+// Writes the catalogue to standard output. Returns the exit code: 0, or 1 when writing failed.
 int printCatalogJson();
