@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <vector>
 
+#include "base/critsec.h"
 #include "base/tlist.h"
 
 TParamStr msgDefaultCaption("Quarvel Demo");
@@ -18,6 +21,14 @@ const TStr noText;
 thread_local TParamStr currentErrorRecord;
 
 IMessageBox* installedBox = nullptr; // user-interface thread only
+
+struct TPendingMessage {
+    TStr text;
+    TStr caption;
+};
+// Per thread, the messages kept while it held the engine lock; null while there are
+// none, so that a thread that never keeps one never allocates here.
+thread_local std::vector<TPendingMessage>* pendingMessages = nullptr;
 
 // Without a user interface every message goes to stderr and gets the default answer.
 int showOnStderr(const TStr& text, const TStr& caption) {
@@ -106,9 +117,27 @@ IMessageBox* setMessageBox(IMessageBox* box) noexcept {
 int showMessage(const TParamStr& msg, int buttons, const TParamStr* caption) {
     const TStr text = msg.expand();
     const TStr title = (caption ? *caption : msgDefaultCaption).expand();
+    if (buttons == kMsgOk && engineLock().isHeldByCurrentThread()) {
+        if (!pendingMessages) pendingMessages = new std::vector<TPendingMessage>;
+        pendingMessages->push_back({text, title});
+        return kAnswerOk;
+    }
     const int answer =
         installedBox ? installedBox->show(text, title, buttons) : showOnStderr(text, title);
     return buttonSetOffers(buttons, answer) ? answer : kAnswerOk;
+}
+
+void showPendingMessages() {
+    if (!pendingMessages || engineLock().isHeldByCurrentThread()) return;
+    // Taken first: a box may run code that keeps messages of its own.
+    std::unique_ptr<std::vector<TPendingMessage>> pending(pendingMessages);
+    pendingMessages = nullptr;
+    for (const TPendingMessage& m : *pending) {
+        if (installedBox)
+            installedBox->show(m.text, m.caption, kMsgOk);
+        else
+            showOnStderr(m.text, m.caption);
+    }
 }
 
 void showCurrentError(const TParamStr* caption) {

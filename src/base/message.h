@@ -82,7 +82,17 @@ IMessageBox* setMessageBox(IMessageBox* box) noexcept;
 
 // Expands msg and caption (default msgDefaultCaption), shows them with the button
 // set and returns the answer. Answers the button set does not offer count as 0.
+//
+// No box stands while the calling thread holds the engine lock (the audio thread
+// would wait as long as it stays open): a message with button set 0 raised under the
+// lock is expanded at once, kept, and shown by showPendingMessages() when the thread
+// releases its outermost engine lock; it answers 0 at once. Other button sets need
+// their answer now and are shown as they come; nothing asks under the lock.
 int showMessage(const TParamStr& msg, int buttons = kMsgOk, const TParamStr* caption = nullptr);
+// Shows, in the order they were raised, the messages the calling thread kept while
+// it held the engine lock. Does nothing while it still holds it or has none kept;
+// then it neither allocates nor locks (the audio thread calls it after every block).
+void showPendingMessages();
 // Shows the current error with button set 0.
 void showCurrentError(const TParamStr* caption = nullptr);
 

@@ -21,10 +21,16 @@
 //   compile and remove take it again themselves (the lock nests per thread). While
 //   it is held the audio thread waits at the start of its next block. All memory
 //   the engine needs (records, arrays) is taken here, never on the audio thread.
-// - Event routines run synchronously on the thread that delivers the event. Threads
-//   other than the audio thread (MIDI input, panel moves) deliver events while
-//   holding the engine lock (TEngineLock), so they never interleave with a block or
-//   an edit; delivery inside the engine stays depth-first.
+// - Event routines run synchronously on the thread that delivers the event, always
+//   with the engine lock held. Threads other than the audio thread (MIDI input, panel
+//   moves) never run them themselves: they hand their events over through lanes of
+//   their own (handover.h), lock-free rings the audio thread applies at the start of
+//   its next block, or at an event's sample. Only while no audio runs does a
+//   producer apply its events at once, under the lock. Delivery inside the engine
+//   stays depth-first.
+// - No message box stands while the lock is held: a message raised under it is kept
+//   and shown when the user-interface thread releases the lock (base/message.h), so
+//   the audio thread never waits for a user.
 // - Single 32-bit values read across threads (levels, counts, flags) are read
 //   without the lock; a stale value only shows up one block late.
 //

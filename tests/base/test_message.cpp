@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/critsec.h"
 #include "base/msgscript.h"
 #include "base/progress.h"
 #include "base/tlist.h"
@@ -116,6 +117,37 @@ TEST(Messages, HeadlessDefaultAnswersZero) {
         EXPECT_EQ(outer.shown().size(), 1u);
     }
     EXPECT_EQ(setMessageBox(nullptr), nullptr);
+}
+
+// Under the engine lock an OK message is kept, with its text expanded as it was when
+// raised; the kept messages come out in order once the outermost lock is released.
+// A question cannot wait for its answer and is asked at once.
+TEST(Messages, KeptUnderTheEngineLockAndShownInOrderAfterIt) {
+    TScriptedMessageBox box;
+    TParamStr msg("Module '$1' failed");
+    engineLock().enter();
+    engineLock().enter(); // nested, as compile inside a change bracket
+    msg.setParam(1, "A");
+    EXPECT_EQ(showMessage(msg), kAnswerOk);
+    msg.setParam(1, "B");
+    showMessage(msg, kMsgOk, &msgRange);
+    box.answer(kAnswerNo);
+    EXPECT_EQ(showMessage(TParamStr("Keep it?"), kMsgYesNo), kAnswerNo);
+    ASSERT_EQ(box.shown().size(), 1u);
+    EXPECT_EQ(box.shown()[0].text, "Keep it?");
+
+    engineLock().leave();
+    showPendingMessages(); // still held by this thread: nothing yet
+    EXPECT_EQ(box.shown().size(), 1u);
+    engineLock().leave();
+    showPendingMessages();
+    ASSERT_EQ(box.shown().size(), 3u);
+    EXPECT_EQ(box.shown()[1].text, "Module 'A' failed");
+    EXPECT_EQ(box.shown()[1].caption, "Quarvel Demo");
+    EXPECT_EQ(box.shown()[2].text, "Module 'B' failed");
+    EXPECT_EQ(box.shown()[2].caption, msgRange.expand());
+    showPendingMessages(); // each is shown once
+    EXPECT_EQ(box.shown().size(), 3u);
 }
 
 TEST(Raise, RecordsTheMessageAndThrows) {

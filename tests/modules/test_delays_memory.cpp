@@ -1,13 +1,19 @@
 // Delay memory: its size at the engine rate, when it is rebuilt (voices, time, rate),
 // that a rebuild clears it, and the out-of-memory path, where the module keeps
 // running without memory.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/message.h"
 #include "engine/engineconsts.h"
+#include "engine/enginelock.h"
 #include "engine/modrun.h"
 #include "fixture.h"
 #include "mod/instr.h"
@@ -130,7 +136,6 @@ TEST(DelayBuffer, OutOfMemoryLeavesAnEmptyBuffer) {
 class DelayMemory : public ModuleRig {
   protected:
     void SetUp() override {
-        assignStartupIndices(); // the delay types' port indices (done at program start)
         ModuleRig::SetUp();
         previousBox = setMessageBox(&box);
     }
@@ -245,6 +250,55 @@ TEST_F(DelayMemory, OutOfMemoryKeepsTheModuleRunning) {
     // A later structure change keeps the module without memory (time 0).
     { KChangeBracket bracket(&ens); }
     EXPECT_EQ(ring(st), 0);
+}
+
+// Records what a message box would show, whether the engine lock was held when it
+// came up, and whether the audio thread could start a block while it stood.
+struct LockProbeBox : IMessageBox {
+    std::vector<std::string> texts;
+    bool shownUnderLock = false;
+    bool blockStartedMeanwhile = true;
+    int show(const TStr& text, const TStr&, int) override {
+        texts.emplace_back(text.c_str());
+        shownUnderLock = shownUnderLock || engineLockedHere();
+        // A block starts by taking the engine lock. The thread touches nothing but
+        // the lock, so it may outlive a failing test safely.
+        auto started = std::make_shared<std::promise<void>>();
+        std::future<void> done = started->get_future();
+        std::thread([started] {
+            TEngineLock block;
+            started->set_value();
+        }).detach();
+        blockStartedMeanwhile = blockStartedMeanwhile && done.wait_for(std::chrono::seconds(10)) ==
+                                                             std::future_status::ready;
+        return 0;
+    }
+};
+
+// A compile that fails inside the change bracket keeps its message until the bracket
+// has released the engine lock: the box never stands while the audio thread waits,
+// and each failure's message comes once, in compile order.
+TEST_F(DelayMemory, AFailedCompileShowsItsMessageAfterTheLockIsFree) {
+    LockProbeBox probe;
+    setMessageBox(&probe);
+    KSModul* first = ens.top()->createChild(0, 79);
+    KSModul* second = ens.top()->createChild(0, 120);
+    for (KSModul* m : {first, second}) {
+        m->maxValue = static_cast<float>(kTooLong);
+        m->flags |= kModForcedSink;
+    }
+    {
+        KChangeBracket bracket(&ens);
+        EXPECT_TRUE(probe.texts.empty());
+    }
+    setMessageBox(&box);
+    ASSERT_NE(first->run, nullptr);
+    ASSERT_NE(second->run, nullptr);
+    EXPECT_EQ(probe.texts, std::vector<std::string>(2, "Memory is low. Cannot finish operation!"));
+    EXPECT_FALSE(probe.shownUnderLock);
+    EXPECT_TRUE(probe.blockStartedMeanwhile);
+    run(16); // and the modules run without memory
+    EXPECT_EQ(ring(first), 0);
 }
 
 // Memory that cannot be had when the module is compiled: the message is shown, the
