@@ -101,6 +101,9 @@ class TStructWnd : public QScrollArea, public ICommandTarget {
     // Removes the wire between the two ports, or draws it when there is none.
     void toggleWire(KInPort& in, KOutPort& out);
     void toggleMute();
+    // A fader or button for an input, 96 pixels left of its module, wired to it and
+    // ranged from the input's slot; null when the input takes no control.
+    KSModul* createControl(TPortView& port);
     void toggleMono();
 
     // The clipboard file "paste" in the temporary folder.

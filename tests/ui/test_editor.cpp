@@ -237,3 +237,38 @@ TEST_F(AppTest, NestedContainersOpenTheirOwnWindows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppTest, CreateControlWiresARangedFaderToTheInput) {
+    ASSERT_TRUE(run(2000)); // Sawtooth: P (event), A (audio amplitude)
+    KSModul& saw = *top().child(top().childCount() - 1);
+    {
+        KChangeBracket bracket(&app->ensemble());
+        saw.pos = {200, 100};
+    }
+    topWindow().rebuild();
+    int32_t made = 0;
+    for (int32_t n = 0; n < saw.inCount(); ++n) {
+        TPortView* port = nullptr;
+        for (const auto& c : viewOf(saw).children())
+            if (auto* p = static_cast<TPortView*>(c.get()); p->isInput() && p->number == n)
+                port = p;
+        ASSERT_NE(port, nullptr);
+        const int32_t style = saw.modType->inputs->slots[n].ctrlStyle;
+        KSModul* c = topWindow().createControl(*port);
+        if (style != kCtrlFader && style != kCtrlKnob) continue;
+        ASSERT_NE(c, nullptr);
+        ++made;
+        EXPECT_EQ(c->group, kGroupSource);
+        EXPECT_EQ(c->type, kSourceFader);
+        EXPECT_EQ(c->pos.x, 104);
+        EXPECT_STREQ(c->label.c_str(), saw.modType->inputs->slots[n].longLabel);
+        EXPECT_GE(saw.in(n)->findWire(c->out(0)), 0);
+        EXPECT_EQ(c->ctrlStyle, style);
+        EXPECT_TRUE(c->selected);
+    }
+    EXPECT_GT(made, 0);
+}
+
+} // namespace
