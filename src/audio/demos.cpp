@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/tstr.h"
 #include "midi/midifile.h"
 #include "mod/mod.h"
+#include "mod/nodemap.h"
 #include "modules/delays.h"
 
 namespace {
@@ -33,6 +35,7 @@ enum : int32_t {
     kMixer3 = 48,
     kAmp = 87,
     kAudioOut = 114,
+    kSampler = 130,
 };
 // Output numbers of the 2-pole filters: HP, BP, LP.
 constexpr int32_t kLowPass = 2;
@@ -287,6 +290,24 @@ void buildDelayDemo(KEnsemble& ens) {
         KSModul* out = b.add(0, kAudioOut);
         b.wire(out, kOutLeft, amp);
         b.wire(out, kOutRight, amp);
+    });
+}
+
+void buildSampledDemo(KEnsemble& ens) {
+    const TStr pluck = writeDemoPluck();
+    build(ens, 8, "Sampled", [&](TBuilder& b) {
+        KSModul* sampler = b.add(0, kSampler);
+        sampler->flags = (sampler->flags & ~kQualityMask) | (2u << kQualityShift);
+        KNodeSampleMap* owned = sampler->ensureSampleMap();
+        TAudioFileMapEntry* entry = owned->map.addSample(pluck);
+        // Stored under its plain name with its data embedded, so the ensemble plays
+        // wherever it is opened.
+        entry->sample().setPath(TStr("Quarvel Demo Pluck.wav"));
+        owned->backupSound = true;
+        b.wire(sampler, 0, b.notePitch());
+        b.wire(sampler, 1, b.gate(1.0f));
+        b.wire(sampler, 2, b.adsr(b.gate(1.0f), 1, 400, 0.5f, 250, "Amp env"));
+        b.output(sampler, TDemoValues::kSampledDb);
     });
 }
 

@@ -24,6 +24,18 @@ void buildSequenceDemo(KEnsemble& ens);
 // A plucked saw voice into two echo taps mixed with the dry signal.
 void buildDelayDemo(KEnsemble& ens);
 
+// A plucked tone played by a "Sampler" (cubic interpolation) from a sample map
+// whose one sample is made by writeDemoPluck() and embedded in the ensemble; the
+// pitch follows the note (key 60 plays the sample as recorded), an ADSR on "A"
+// shapes each note, 8 voices.
+void buildSampledDemo(KEnsemble& ens);
+// Writes the pluck (kPluckSeconds at kDemoPluckRate, root key 60 at kPluckRootHz,
+// four decaying harmonics of the given amplitudes) as a 16-bit WAV in the temporary
+// folder and returns its path.
+class TStr;
+TStr writeDemoPluck();
+constexpr int kDemoPluckRate = 44100;
+
 // The benchmark voice, 16 voices: Sawtooth -> 2-pole low-pass (resonance 0.5, "F" =
 // 4000 Hz x filter ADSR on a base of 200 Hz) -> multiplied by the amp ADSR, each voice
 // at 1/16, summed into both channels.
@@ -39,6 +51,10 @@ struct TDemoValues {
     static constexpr double kSequenceStepSeconds = 0.25; // an eighth note at 120 bpm
     static constexpr double kEchoTapsMs[2] = {250.0, 500.0};
     static constexpr float kEchoTapsDb[2] = {-6.0f, -12.0f};
+    static constexpr double kPluckRootHz = 261.6255653005986; // key 60
+    static constexpr double kPluckSeconds = 1.5;
+    static constexpr double kPluckHarmonics[4] = {0.6, 0.15, 0.08, 0.04};
+    static constexpr float kSampledDb = -12.0f; // room for the chords of the demo song
 };
 
 // A small two-track song (format 1, a tempo change) on channel 1, about 9 s.

@@ -266,6 +266,28 @@ TEST(GoldenRender, SequencePlaysItsStepsOnTheTempoClock) {
             << "step " << k;
 }
 
+// The sampled demo plays its pluck at the note's pitch (key 60 = the recorded pitch),
+// at the level the sample and the envelope give: the fundamental's amplitude 0.6 x
+// e^(-2.5 t) under the envelope, times the output level.
+TEST(GoldenRender, SampledDemoPlaysThePluckAtTheNotePitch) {
+    for (int key : {57, 60, 69}) {
+        SCOPED_TRACE(key);
+        const TStereo s = render(buildSampledDemo, midiOf({{0.0, 0.5, key, 127}}), 0.6);
+        EXPECT_NEAR(pitchHz(s.left, 0.05, 0.45), keyHz(key), keyHz(key) * 0.002);
+        // The sample runs 2^((key - 60)/12) times faster: its decay too.
+        const double speed = std::pow(2.0, (key - 60) / 12.0);
+        const double t = 0.1 * speed; // sample time 0.1 s into the note
+        double peak = 0;
+        for (size_t i = static_cast<size_t>(0.09 * kFs); i < static_cast<size_t>(0.11 * kFs); ++i)
+            peak = std::max(peak, std::abs(s.left[i]));
+        // Envelope: 1 ms attack, 400 ms decay toward 0.5; between 1 and 0.5 here.
+        const double sample =
+            0.6 * std::exp(-2.5 * t) * std::pow(10.0, TDemoValues::kSampledDb / 20.0) * kFullScale;
+        EXPECT_LT(peak, sample * 1.3);
+        EXPECT_GT(peak, sample * 0.5 * 0.7);
+    }
+}
+
 // --- Stored levels of the demos --------------------------------------------------
 
 // ctest names the source tree; __FILE__ may be relative when a compiler cache rewrites paths.
@@ -292,7 +314,8 @@ TEST(GoldenRender, DemosKeepTheirStoredLevels) {
                  {"fmlead", buildFmLeadDemo},
                  {"pad", buildPadDemo},
                  {"echo", buildDelayDemo},
-                 {"sequence", buildSequenceDemo}};
+                 {"sequence", buildSequenceDemo},
+                 {"sampled", buildSampledDemo}};
     const auto song = midiOf([](TMidiFileWriter& w) { addDemoSong(w); });
     std::map<std::string, double> measured;
     for (const auto& d : demos) {

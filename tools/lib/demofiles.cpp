@@ -58,6 +58,7 @@ int makeDemosMain(int argc, char** argv) {
     ok = saveBuilt(lib + "Pad.ens", buildPadDemo) && ok;
     ok = saveBuilt(lib + "Echo.ens", buildDelayDemo) && ok;
     ok = saveBuilt(lib + "Sequence.ens", buildSequenceDemo) && ok;
+    ok = saveBuilt(lib + "Sampled.ens", buildSampledDemo) && ok;
     TMidiFileWriter song;
     addDemoSong(song);
     ok = saveMidi(lib + "Demo Song.mid", song) && ok;
