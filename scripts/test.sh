@@ -17,6 +17,18 @@ cmake --build "$tsan" --target test_engine test_midi -j"$(nproc)"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -R 'HandoverThreads|PortThreads' \
   --output-on-failure --no-tests=error
 
+# The foundation and every module routine again under AddressSanitizer and
+# UndefinedBehaviorSanitizer: any use of freed or out-of-bounds memory, or undefined
+# behaviour, stops the program with its report.
+asan="$QUARVEL_BUILD-asan"
+cmake -S "$QUARVEL_ROOT" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUARVEL_ASAN=ON -DQUARVEL_BENCH=OFF >/dev/null
+cmake --build "$asan" --target test_base test_modules -j"$(nproc)"
+for program in test_base test_modules; do
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$asan/tests/$program" --gtest_brief=1
+done
+
 # Every file reader under libFuzzer for a few seconds each.
 "$QUARVEL_ROOT/tests/fuzz/smoke.sh" "$QUARVEL_BUILD-fuzz" 10
 echo "All tests passed."
