@@ -26,6 +26,8 @@
 
 namespace {
 
+// Ensembles up to this version had a full scale of -4.096 ... 4.096 (now -1 ... 1).
+constexpr int32_t kLastWideFullScaleVersion = 142;
 constexpr int32_t kPasteStep = 16; // pixels the paste position moves after each paste
 
 // In-memory copy of the file whose early end is a format refusal, not a read error.
@@ -367,7 +369,7 @@ void loadEnsemble(KEnsemble& doc, TInOut& stream, const KStructSource& source) {
         showMessage(msgAudioInOutTooWide);
     else if (rewired)
         doc.setSaved(false);
-    if (version <= 142)
+    if (version <= kLastWideFullScaleVersion)
         if (const TParamStr* warning = convertOldFullScale(doc)) showMessage(*warning);
     // Samples the file names but that could not be loaded are reported, and the user
     // may point at them. Undo, redo and crash restore read the program's own snapshots

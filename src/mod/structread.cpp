@@ -22,6 +22,36 @@
 
 namespace {
 
+// Record versions at which the layout changed, named by what appeared (or went) then.
+constexpr int32_t kVerNodeFlags = 96;         // node flags word, snapshot position tables
+constexpr int32_t kVerPositionRange = 97;     // lowest/highest positions, parameter D, transpose
+constexpr int32_t kVerEnsembleRate = 98;      // the ensemble's sample rate
+constexpr int32_t kVerInstrumentData = 99;    // instrument data in group-9 nodes, delay maximum
+constexpr int32_t kVerInstrumentNodes = 100;  // instruments leave the ensemble record
+constexpr int32_t kVerRecordTexts = 101;      // "Ensemble" and "Module" texts always present
+constexpr int32_t kVerPanelStyles = 120;      // control style, resolution, bindings; old words gone
+constexpr int32_t kVerContainerStyle = 122;   // containers store a control style
+constexpr int32_t kVerFileStyleAndSync = 140; // file types' style, macro panels, sync clock
+constexpr int32_t kVerSamplePanelPos = 141;   // panel position of every sample player and tapedeck
+constexpr int32_t kVerStoredCounts = 142;     // snapshot and position counts are stored
+constexpr int32_t kVerRateUnshifted = 143;    // rate code no longer stored 98 less
+constexpr int32_t kVerInstrumentTune = 144;   // instrument tune, full-width lowest position
+constexpr int32_t kVerStraySourceWord = 144;  // only this version stores an extra source word
+constexpr int32_t kVerUnisonSpread = 145;     // instrument unison spread
+constexpr int32_t kVerPropertyRange = 150;    // property ranges; old default descriptions gone
+constexpr int32_t kVerRateInHz = 151;         // the sample rate is stored in Hz
+constexpr int32_t kVerContainerRects = 157;   // container window rectangles and scrolls
+constexpr int32_t kVerEnsemblePanel = 190;    // positions on the ensemble panel
+constexpr int32_t kVerClockOscRange = 191;    // clock oscillator range
+constexpr int32_t kVerWindowState = 192;      // container window states
+constexpr int32_t kVerEnvFilterGraphStyle = 193; // style of envelope and filter graphs
+constexpr int32_t kVerGraphPositions = 194;      // graph positions on both panels
+constexpr int32_t kVerPanelOption = 195;         // container panel option
+constexpr int32_t kVerEngineSettings = 196;      // control rate, external sync, tempo
+constexpr int32_t kVerUnisonSnapshots = 197;     // one channel, unison snapshots, program map
+constexpr int32_t kVerNodeExtensions = 198; // node header extension bits, EQ/shaper graph style
+constexpr int32_t kVerPanelWords = 200;     // container panel words; newer sample types
+
 // Deeper nesting than any real structure; bounds the reader's recursion (and the
 // model's recursive walks) for hostile files.
 constexpr int32_t kMaxNesting = 64;
@@ -141,23 +171,23 @@ void KStructReader::readEnsembleRecord() {
     expectTag("KEnsemble");
     int32_t c0, c1;
     const int32_t v = readHeader(c0, c1);
-    if (v >= 100 && c0 != 0) invalid();
+    if (v >= kVerInstrumentNodes && c0 != 0) invalid();
     if (c0 > kMaxLegacyInstruments) invalid();
-    if (v > 100 || c1 != 0) expectText("Ensemble");
-    if (v > 97) {
+    if (v >= kVerRecordTexts || c1 != 0) expectText("Ensemble");
+    if (v >= kVerEnsembleRate) {
         int32_t rate = m_in.readInt32();
-        if (v < 143) rate += 98;
-        if (v <= 150 && rate >= 1102 && rate <= 1115) rate = kOldRates[rate - 1102];
+        if (v < kVerRateUnshifted) rate += 98;
+        if (v < kVerRateInHz && rate >= 1102 && rate <= 1115) rate = kOldRates[rate - 1102];
         m_doc.sampleRate = rate;
     }
-    if (v >= 196) {
+    if (v >= kVerEngineSettings) {
         KEngineFileSettings s;
         s.controlRate = m_in.readInt32();
         s.externalSync = m_in.readInt32();
         s.tempo = m_in.readFloat();
         if (m_apply) applyEngineFileSettings(s);
     }
-    if (v < 100) {
+    if (v < kVerInstrumentNodes) {
         readLegacyInstrument(m_doc.top()->ownInstr(), v);
         for (int32_t i = 1; i < c0; ++i)
             readLegacyInstrument(nullptr, v);
@@ -175,7 +205,7 @@ void KStructReader::readLegacyInstrument(KInstr* instr, int32_t v) {
     const int32_t sostenuto = m_in.readInt32();
     const int32_t n = readCount(kMaxChannelEntries);
     int32_t transpose = 0, recalls = 0;
-    if (v >= 97) {
+    if (v >= kVerPositionRange) {
         transpose = m_in.readInt32();
         recalls = m_in.readInt32();
     }
@@ -187,7 +217,7 @@ void KStructReader::readLegacyInstrument(KInstr* instr, int32_t v) {
     m_in.readStr();
     for (int32_t i = 0; i < kSnapshots; ++i) {
         TStr name = m_in.readStr();
-        const bool stored = v >= 97 ? m_in.readInt32() != 0 : true;
+        const bool stored = v >= kVerPositionRange ? m_in.readInt32() != 0 : true;
         if (instr) {
             instr->snapshots[i].name = name;
             instr->snapshots[i].stored = stored;
@@ -348,9 +378,9 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     expectTag("KSModul");
     int32_t c0, c1;
     const int32_t v = readHeader(c0, c1);
-    if (v >= 198) {
+    if (v >= kVerNodeExtensions) {
         if (c0 > 3 || (c0 & 2)) invalid();
-    } else if (v >= 100) {
+    } else if (v >= kVerInstrumentNodes) {
         if (c0 != 0) invalid();
     } else if (c1 != 0) {
         invalid();
@@ -358,7 +388,7 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     if (firstNodeVersion < 0) firstNodeVersion = v;
     node.fileVersion = v;
     if (m_doc.readState <= 1) {
-        if (v >= 101 || c1 != 0) expectText("Module");
+        if (v >= kVerRecordTexts || c1 != 0) expectText("Module");
         m_doc.readState = 2;
     }
 
@@ -368,7 +398,7 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     const int32_t storedType = m_in.readInt32();
     node.type = storedType;
     if (!node.parent) node.group = kGroupInstrument;
-    if (v < 200 && node.group == 0 && isSamplePlayerOrGrainDelay(storedType)) invalid();
+    if (v < kVerPanelWords && node.group == 0 && isSamplePlayerOrGrainDelay(storedType)) invalid();
     bool forceMono = false;
     if (node.group == 0 && storedType == 23) node.type = 88;
     if ((node.isTerminal()) && (storedType == 0 || storedType == 2)) {
@@ -385,29 +415,30 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     node.terminalNo = m_in.readInt32();
     inCount = readCount(kMaxPorts);
     m_recordInCount = inCount;
-    if (v < 120) m_in.readInt32(), m_in.readInt32(), m_in.readInt32();
+    if (v < kVerPanelStyles) m_in.readInt32(), m_in.readInt32(), m_in.readInt32();
     outCount = readCount(kMaxPorts);
-    if (v < 120) m_in.readInt32();
+    if (v < kVerPanelStyles) m_in.readInt32();
     node.eventOutputs = m_in.readInt32();
-    if (v < 120) m_in.readInt32();
+    if (v < kVerPanelStyles) m_in.readInt32();
     node.inputPointers = m_in.readInt32();
     node.stateWords = m_in.readInt32();
     children = readCount(kMaxChildren);
-    if (v < 120) m_in.readInt32(), m_in.readInt32();
+    if (v < kVerPanelStyles) m_in.readInt32(), m_in.readInt32();
     node.mono = m_in.readInt32() != 0 || forceMono;
-    if (v < 100 && node.group == 0 && storedType == 53) node.inputPointers = 1;
+    if (v < kVerInstrumentNodes && node.group == 0 && storedType == 53) node.inputPointers = 1;
 
     const bool container = node.isContainer();
     if (!container && children != 0) invalid();
 
-    if (v >= 96) {
+    if (v >= kVerNodeFlags) {
         node.flags = static_cast<uint32_t>(m_in.readInt32());
-        if (v < 120) node.flags = (node.flags | kModShowInInstr) & ~kModShowInEnsemble;
+        if (v < kVerPanelStyles) node.flags = (node.flags | kModShowInInstr) & ~kModShowInEnsemble;
     }
     node.flags |= kModInactive;
     if (container) {
-        if (v < 120) node.flags = (node.flags & ~(1u << 8)) | ((m_in.readInt32() & 1u) << 8);
-        if (v >= 157) {
+        if (v < kVerPanelStyles)
+            node.flags = (node.flags & ~(1u << 8)) | ((m_in.readInt32() & 1u) << 8);
+        if (v >= kVerContainerRects) {
             m_in.readPoint(node.structScroll.x, node.structScroll.y);
             TArea& s = node.structRect;
             m_in.readRect(s.left, s.top, s.right, s.bottom);
@@ -424,15 +455,15 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
             node.panelRect.top = offset(g[5], -31);
             node.panelScroll = {g[6], g[7]};
         }
-        if (v >= 192) {
+        if (v >= kVerWindowState) {
             node.windowState[0] = m_in.readInt32();
             node.windowState[1] = m_in.readInt32();
         } else {
             node.windowState[0] = 0;
             node.windowState[1] = node.parent ? 0 : 1;
         }
-        if (v >= 195) node.panelOption = m_in.readInt32();
-        if (v >= 200) {
+        if (v >= kVerPanelOption) node.panelOption = m_in.readInt32();
+        if (v >= kVerPanelWords) {
             node.panelWords[0] = m_in.readInt32();
             node.panelWords[1] = m_in.readInt32();
             for (int i = 0; i < 4; ++i)
@@ -444,24 +475,25 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     if (!(node.flags & kModLabelFollows)) node.label = m_in.readStr();
     if (!(node.flags & kModDescFollows)) {
         node.desc = m_in.readStr();
-        if (v < 150)
+        if (v < kVerPropertyRange)
             for (const char* old : kOldDefaultDescs)
                 if (node.desc == old) node.desc = TStr();
     }
 
     const int32_t g = node.group, t = node.type;
-    const bool styleRead = v >= 120 && rec && rec->panelKind != kPanelNone &&
-                           (v >= 122 || !container) && !(v < 140 && g == 0 && isFileType(t)) &&
-                           !(v < 193 && g == 0 && isEnvFilterGraph(t)) &&
-                           !(v < 198 && g == 0 && isEqShaperGraph(t));
+    const bool styleRead = v >= kVerPanelStyles && rec && rec->panelKind != kPanelNone &&
+                           (v >= kVerContainerStyle || !container) &&
+                           !(v < kVerFileStyleAndSync && g == 0 && isFileType(t)) &&
+                           !(v < kVerEnvFilterGraphStyle && g == 0 && isEnvFilterGraph(t)) &&
+                           !(v < kVerNodeExtensions && g == 0 && isEqShaperGraph(t));
     if (styleRead) node.ctrlStyle = m_in.readInt32();
     readPanelPlacement(node, v, styleRead);
     readTypeData(node, v, storedType);
-    if (v < 190) node.ensPanelPos = node.panelPos;
+    if (v < kVerEnsemblePanel) node.ensPanelPos = node.panelPos;
 
     if (node.isInstrument()) {
         node.makeOwnInstr(!node.parent); // keeps one it has
-        if (v >= 99) readInstrumentData(node, v);
+        if (v >= kVerInstrumentData) readInstrumentData(node, v);
     } else {
         node.takeParentInstr();
     }
@@ -485,7 +517,7 @@ void KStructReader::readPanelPlacement(KSModul& node, int32_t v, bool styleRead)
         if (!styleRead) {
             node.ctrlStyle = kStyleMacro;
             node.flags &= ~kModShowInInstr;
-        } else if (v < 140) {
+        } else if (v < kVerFileStyleAndSync) {
             node.flags |= kModShowInInstr;
         }
     } else if (node.isInstrument()) {
@@ -494,7 +526,7 @@ void KStructReader::readPanelPlacement(KSModul& node, int32_t v, bool styleRead)
     } else if (graph) {
         if (styleRead) {
             m_in.readPoint(node.ctrlSize.x, node.ctrlSize.y);
-            if (v >= 194) {
+            if (v >= kVerGraphPositions) {
                 m_in.readPoint(node.panelPos.x, node.panelPos.y);
                 m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
             }
@@ -507,7 +539,7 @@ void KStructReader::readPanelPlacement(KSModul& node, int32_t v, bool styleRead)
         node.ctrlStyle = kStyleFile;
         node.flags &= ~kModShowInInstr;
     }
-    if (v < 190) {
+    if (v < kVerEnsemblePanel) {
         const bool control = node.isSwitch() || kind == kPanelFader || kind == kPanelButton;
         if (control) node.flags |= kModShowInInstr;
         if (control || node.isMacro() || kind == kPanelFile) {
@@ -527,7 +559,7 @@ void KStructReader::readTypeData(KSModul& node, int32_t v, int32_t storedType) {
     }
     if (g != 0) return;
     if (t >= 156 && t <= 159) {
-        if (v >= 150) {
+        if (v >= kVerPropertyRange) {
             node.minValue = m_in.readFloat();
             node.maxValue = m_in.readFloat();
             if (t <= 157) node.paramC = m_in.readInt32();
@@ -536,20 +568,21 @@ void KStructReader::readTypeData(KSModul& node, int32_t v, int32_t storedType) {
         node.minValue = m_in.readFloat();
         node.maxValue = m_in.readFloat();
         m_in.readPoint(node.panelPos.x, node.panelPos.y);
-        if (v >= 190) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
-    } else if (t == 167 || t == 168 || (t == 164 && v >= 191)) {
+        if (v >= kVerEnsemblePanel) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
+    } else if (t == 167 || t == 168 || (t == 164 && v >= kVerClockOscRange)) {
         node.minValue = m_in.readFloat();
         node.maxValue = m_in.readFloat();
     } else if (isDelayOrScopeType(t)) {
-        node.maxValue = v >= 99 ? m_in.readFloat() : 1000.0f;
+        node.maxValue = v >= kVerInstrumentData ? m_in.readFloat() : 1000.0f;
     } else if (isSamplePlayer(t)) {
         const bool pointAlways = t != 130 && t != 131;
-        if (pointAlways || v >= 141) m_in.readPoint(node.panelPos.x, node.panelPos.y);
-        if (v >= 190) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
+        if (pointAlways || v >= kVerSamplePanelPos)
+            m_in.readPoint(node.panelPos.x, node.panelPos.y);
+        if (v >= kVerEnsemblePanel) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
         sampleRecords().readMap(node, m_in, v);
     } else if (t == 80 || t == 81) {
-        if (v >= 141) m_in.readPoint(node.panelPos.x, node.panelPos.y);
-        if (v >= 190) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
+        if (v >= kVerSamplePanelPos) m_in.readPoint(node.panelPos.x, node.panelPos.y);
+        if (v >= kVerEnsemblePanel) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
         node.maxValue = m_in.readFloat();
         if (node.maxValue == 0.0f) {
             node.fileName = m_in.readStr();
@@ -566,29 +599,29 @@ void KStructReader::readSourceData(KSModul& node, int32_t v, int32_t storedType)
     node.minValue = m_in.readFloat();
     node.maxValue = m_in.readFloat();
     node.paramC = m_in.readInt32();
-    if (v < 97 || fader) {
+    if (v < kVerPositionRange || fader) {
         m_in.readInt32();
         m_in.readInt32();
     } else {
         node.lowPos = m_in.readInt32();
         node.highPos = m_in.readInt32();
-        if (v < 144) node.lowPos &= 0xFF;
+        if (v < kVerInstrumentTune) node.lowPos &= 0xFF;
         node.lowPos = std::clamp(node.lowPos, 0, kPositions - 2);
         node.highPos = std::clamp(node.highPos, node.lowPos + 1, kPositions - 1);
     }
     node.snapshotFlag = m_in.readInt32();
     bool byAftertouch = false;
-    if (v >= 97) {
-        if (v < 120) byAftertouch = m_in.readInt32() != 0;
+    if (v >= kVerPositionRange) {
+        if (v < kVerPanelStyles) byAftertouch = m_in.readInt32() != 0;
         node.paramD = m_in.readInt32();
     } else {
         m_in.readInt32();
     }
     const int32_t position = m_in.readInt32();
-    const bool learned = v < 120 && (m_in.readInt32() & 1) != 0;
+    const bool learned = v < kVerPanelStyles && (m_in.readInt32() & 1) != 0;
     if (node.isPanelControl()) {
         node.midiNumber = std::clamp(node.paramC, 0, kPositions - 1);
-        if (v < 120) {
+        if (v < kVerPanelStyles) {
             node.midiRemote = learned;
             node.midiKind = byAftertouch ? 1 : 0;
             node.midiIncremental = false;
@@ -599,8 +632,8 @@ void KStructReader::readSourceData(KSModul& node, int32_t v, int32_t storedType)
         }
     }
     m_in.readPoint(node.panelPos.x, node.panelPos.y);
-    if (v >= 190) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
-    if (v == 144) m_in.readInt32();
+    if (v >= kVerEnsemblePanel) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
+    if (v == kVerStraySourceWord) m_in.readInt32();
     // A switch position selects one of its inputs.
     const int32_t last = node.isSwitch() ? std::max(1, m_recordInCount - 1) : kPositions - 1;
     node.storePosition(std::clamp(position, 0, last));
@@ -609,22 +642,22 @@ void KStructReader::readSourceData(KSModul& node, int32_t v, int32_t storedType)
     if (node.isSwitch() || fader || button || controller) {
         int32_t* table = node.ensureSnapshotTable();
         std::fill_n(table, kPositions, 0);
-        if (v >= 96 && !(button && !buttonStoresSnapshots(node))) {
-            const int32_t count = v >= 142 ? readCount(kPositions) : kPositions;
+        if (v >= kVerNodeFlags && !(button && !buttonStoresSnapshots(node))) {
+            const int32_t count = v >= kVerStoredCounts ? readCount(kPositions) : kPositions;
             for (int32_t i = 0; i < count; ++i)
                 table[i] = std::clamp(m_in.readInt32(), 0, kPositions - 1);
         }
     }
-    if ((fader || controller) && v >= 120) {
+    if ((fader || controller) && v >= kVerPanelStyles) {
         const double r = m_in.readDouble();
         node.resolution = (r == kNoResolution || !std::isfinite(r) || r < 0.0) ? 0.0 : r;
     }
     if (!source) return;
     const int32_t s = storedType;
-    if (fader && v >= 120) {
+    if (fader && v >= kVerPanelStyles) {
         node.setRange(node.lowPos, node.highPos, node.minValue, node.maxValue, node.resolution);
-    } else if ((s >= 4 && s <= 12) || s == 26 || fader || ((s == 2 || s == 3) && v >= 96) ||
-               (s == 13 && v >= 97)) {
+    } else if ((s >= 4 && s <= 12) || s == 26 || fader ||
+               ((s == 2 || s == 3) && v >= kVerNodeFlags) || (s == 13 && v >= kVerPositionRange)) {
         float* table = node.ensureValueTable();
         if (m_in.readFloats(table, kPositions) != kPositions) invalid();
     } else if (s == 2 || s == 3) {
@@ -632,7 +665,7 @@ void KStructReader::readSourceData(KSModul& node, int32_t v, int32_t storedType)
         for (int32_t i = 0; i < kPositions; ++i)
             table[i] = node.minValue + i * (node.maxValue - node.minValue) / 127.0f;
     }
-    if (s == 21 && v >= 140) {
+    if (s == 21 && v >= kVerFileStyleAndSync) {
         node.syncPeriod = m_in.readInt32();
         node.syncPulse = m_in.readInt32();
     }
@@ -645,24 +678,24 @@ void KStructReader::readInstrumentData(KSModul& node, int32_t v) {
     instr.highKey = m_in.readInt32();
     instr.sustainCtrl = m_in.readInt32();
     instr.sostenutoCtrl = m_in.readInt32();
-    const int32_t channels = v < 197 ? readCount(kMaxChannelEntries) : 1;
+    const int32_t channels = v < kVerUnisonSnapshots ? readCount(kMaxChannelEntries) : 1;
     instr.transpose = m_in.readInt32();
     instr.programRecallsSnapshot = m_in.readInt32() != 0;
-    instr.setTune(v >= 144 ? m_in.readFloat() : 0.0f);
-    const float spread = v >= 145 ? m_in.readFloat() : 0.05f;
+    instr.setTune(v >= kVerInstrumentTune ? m_in.readFloat() : 0.0f);
+    const float spread = v >= kVerUnisonSpread ? m_in.readFloat() : 0.05f;
     instr.unisonSpread = std::isfinite(spread) ? spread : 0.05f;
     for (int32_t i = 0; i < channels; ++i) {
         const int32_t c = m_in.readInt32();
         if (i == 0) instr.setMidiChannel(std::clamp(c, 0, 15) + 1);
     }
-    const int32_t m = v >= 142 ? readCount(kSnapshots) : kSnapshots;
+    const int32_t m = v >= kVerStoredCounts ? readCount(kSnapshots) : kSnapshots;
     for (int32_t i = 0; i < kSnapshots; ++i) {
         KSnapshot& s = instr.snapshots[i];
         s = KSnapshot{};
         if (i >= m) continue;
         s.name = m_in.readStr();
         const int32_t word = m_in.readInt32();
-        if (v < 197) {
+        if (v < kVerUnisonSnapshots) {
             s.stored = word != 0;
             continue;
         }
@@ -674,14 +707,14 @@ void KStructReader::readInstrumentData(KSModul& node, int32_t v) {
     }
     instr.programMapPresent = false;
     instr.programMap.fill(-1);
-    if (v >= 197 && m_in.readInt32() != 0) {
+    if (v >= kVerUnisonSnapshots && m_in.readInt32() != 0) {
         instr.programMapPresent = true;
         for (int32_t& entry : instr.programMap) {
             const int32_t p = m_in.readInt32();
             entry = (p >= 0 && p < kSnapshots) ? p : -1;
         }
     }
-    if (v >= 190) m_in.readPoint(node.panelInsert.x, node.panelInsert.y);
+    if (v >= kVerEnsemblePanel) m_in.readPoint(node.panelInsert.x, node.panelInsert.y);
     m_voices.push_back({&instr, packed});
 }
 
@@ -698,7 +731,7 @@ void KStructReader::readInPort(KSModul& node, KInPort& port, int32_t v,
         const int32_t out = m_in.readInt32();
         if (wires) wires->push_back({&port, child, out});
     }
-    if (v < 120) m_in.readInt32(), m_in.readInt32(), m_in.readInt32();
+    if (v < kVerPanelStyles) m_in.readInt32(), m_in.readInt32(), m_in.readInt32();
     port.flags = static_cast<uint8_t>(m_in.readInt32() & 0xFF);
     if (!(port.flags & kPortLabelFollows)) port.label = m_in.readStr();
     if (!(port.flags & kPortDescFollows)) port.desc = m_in.readStr();
@@ -711,7 +744,7 @@ void KStructReader::readOutPort(KSModul& node, KOutPort& port, int32_t v) {
     if (port.kind < 0 || port.kind > 3) invalid();
     const int32_t index = m_in.readInt32();
     port.index = node.isContainer() ? kNoIndex : index;
-    if (v < 120) m_in.readInt32(), m_in.readInt32(), m_in.readInt32();
+    if (v < kVerPanelStyles) m_in.readInt32(), m_in.readInt32(), m_in.readInt32();
     port.flags = static_cast<uint8_t>(m_in.readInt32() & 0xFF);
     if (!(port.flags & kPortLabelFollows)) {
         port.label = m_in.readStr();
