@@ -4,8 +4,10 @@
 
 #include "engine/engine.h"
 #include "mod/ensemble.h"
+#include "mod/modtype.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
+#include "mod/typenumbers.h"
 
 namespace {
 
@@ -15,12 +17,22 @@ struct TTypeId {
 };
 
 // Sinks besides the Audio Out: tapedecks and the Scope.
-constexpr TTypeId kSinks[] = {{0, 80}, {0, 81}, {0, 165}};
+constexpr TTypeId kSinks[] = {
+    {kGroupBasic, kBasicTapedeck1}, {kGroupBasic, kBasicTapedeck2}, {kGroupBasic, kBasicScope}};
 // Displays: lamps, level lamp, meters and the MIDI outputs.
-constexpr TTypeId kDisplays[] = {{0, 152}, {0, 153}, {0, 199}, {0, 154}, {0, 155}, {0, 156},
-                                 {0, 157}, {0, 158}, {0, 159}, {0, 181}, {0, 182}};
+constexpr TTypeId kDisplays[] = {{kGroupBasic, kBasicLamp1},
+                                 {kGroupBasic, kBasicLamp2},
+                                 {kGroupBasic, kBasicLevelLamp},
+                                 {kGroupBasic, kBasicLevelMeter},
+                                 {kGroupBasic, kBasicMeter},
+                                 {kGroupBasic, kBasicMidiOutController},
+                                 {kGroupBasic, kBasicMidiOutSelPolyAT},
+                                 {kGroupBasic, kBasicMidiOutNote},
+                                 {kGroupBasic, kBasicMidiOutPitchbend},
+                                 {kGroupBasic, kBasicMidiOutProgram},
+                                 {kGroupBasic, kBasicMidiOutChannelAT}};
 // Panel sources that are always computed (with all switches).
-constexpr TTypeId kPanelSources[] = {{1, 1}, {1, 17}};
+constexpr TTypeId kPanelSources[] = {{kGroupSource, kSourceFader}, {kGroupSource, kSourceButton}};
 
 template <std::size_t N> bool listed(const TTypeId (&ids)[N], const KSModul& m) {
     for (const TTypeId& id : ids)
@@ -109,7 +121,7 @@ void TEngine::analyseActivity(KEnsemble& ensemble) {
 
     // Panel sources first, so that a display fed by a fader counts as fed.
     for (KSModul* n : nodes)
-        if (!n->isMuted() && (listed(kPanelSources, *n) || n->group == 7))
+        if (!n->isMuted() && (listed(kPanelSources, *n) || n->group == kGroupSwitch))
             n->flags &= ~kModUnreached;
 
     for (bool changed = true; changed;) {

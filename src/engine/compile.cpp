@@ -12,6 +12,7 @@
 #include "engine/lists.h"
 #include "engine/routines.h"
 #include "mod/instr.h"
+#include "mod/modtype.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
 
@@ -136,7 +137,7 @@ void appendEntry(List& list, TTickRoutine routine, KModRun* run) {
 }
 
 bool isSourceOrSwitch(const KSModul& m) {
-    return m.group == 1 || m.group == 7;
+    return m.group == kGroupSource || m.group == kGroupSwitch;
 }
 
 int32_t voicesOf(const KSModul& m) {
@@ -181,7 +182,7 @@ void TEngine::compileModule(KSModul& module) {
             audio = audioInRoutine();
         else if (audioOut)
             audio = audioOutRoutine();
-        else if (run->routines && module.group == 0)
+        else if (run->routines && module.group == kGroupBasic)
             audio = audioRoutineFor(*run->routines, *run);
 
         bool compiled = true;

@@ -10,7 +10,9 @@
 #include "engine/voices.h"
 #include "mod/instr.h"
 #include "mod/modmsg.h"
+#include "mod/modtype.h"
 #include "mod/smodul.h"
+#include "mod/typenumbers.h"
 
 namespace {
 
@@ -46,11 +48,6 @@ struct Plan {
     }
 };
 
-constexpr int32_t kStGate = 3, kOnVelocity = 4, kOffVelocity = 5, kGate = 6, kNotePitch = 7,
-                  kSelGate = 8, kPolyAT = 9, kPitchBend = 10, kChannelAT = 11, kController = 12,
-                  kSelPolyAT = 13, kStart = 19, kStartStop = 20, kSpread = 24, kType25 = 25,
-                  kProgram = 26;
-
 Plan planFor(const KSModul& m, const KMidiBinding& binding) {
     static const KSourceRoutines kNone{};
     const KSourceRoutines* found = findSourceRoutines(m.group, m.type);
@@ -70,47 +67,47 @@ Plan planFor(const KSModul& m, const KMidiBinding& binding) {
         if (m.snapshotFlag == 0) plan.add(kDispatchSnapshot, nullptr);
         return plan;
     }
-    if (m.group != 1) return plan;
+    if (m.group != kGroupSource) return plan;
     switch (m.type) {
-    case kNotePitch:
-    case kSpread:
-    case kType25:
+    case kSourceNotePitch:
+    case kSourceSpread:
+    case kSourceType25:
         plan.add(kDispatchNoteOn, r.noteOn, true);
         break;
-    case kGate:
-    case kStGate:
-    case kSelGate:
+    case kSourceGate:
+    case kSourceStGate:
+    case kSourceSelGate:
         plan.add(kDispatchNoteOn, r.noteOn);
         plan.add(kDispatchNoteOff, r.noteOff);
         break;
-    case kOnVelocity:
+    case kSourceOnVelocity:
         plan.add(kDispatchNoteOn, r.noteOn);
         break;
-    case kOffVelocity:
+    case kSourceOffVelocity:
         plan.add(kDispatchNoteOff, r.noteOff);
         break;
-    case kPolyAT:
+    case kSourcePolyAT:
         plan.add(kDispatchPolyAT, r.polyAftertouch);
         break;
-    case kSelPolyAT:
+    case kSourceSelPolyAT:
         plan.add(kDispatchPolyAT, r.polyAftertouch);
         if (m.snapshotFlag == 0) plan.add(kDispatchSnapshot, nullptr);
         break;
-    case kController:
+    case kSourceController:
         plan.add(kDispatchController, r.controller);
         if (m.snapshotFlag == 0) plan.add(kDispatchSnapshot, nullptr);
         break;
-    case kPitchBend:
+    case kSourcePitchBend:
         plan.add(kDispatchPitchbend, r.pitchbend);
         break;
-    case kChannelAT:
+    case kSourceChannelAT:
         plan.add(kDispatchChannelAT, r.channelAftertouch);
         break;
-    case kProgram:
+    case kSourceProgram:
         plan.add(kDispatchProgram, r.program);
         break;
-    case kStart:
-    case kStartStop:
+    case kSourceStart:
+    case kSourceStartStop:
         plan.clockListener = true;
         break;
     default:

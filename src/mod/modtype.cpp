@@ -3,6 +3,7 @@
 #include "mod/modtype.h"
 
 #include "mod/catalog_build.h"
+#include "mod/typenumbers.h"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +16,6 @@ constexpr int32_t kBasicTypes = 200;  // group 0 numbers 0..199
 constexpr int32_t kSourceTypes = 27;  // group 1 numbers 0..26
 constexpr int32_t kSwitchTypes = 15;  // group 7 numbers 0..14
 constexpr int32_t kTerminalTypes = 4; // groups 5 and 6 numbers 0..3
-
-// Group 0 numbers answered by the current audio port.
-constexpr int32_t kAudioInType = 113;
-bool isAudioOutType(int32_t type) {
-    return type == 114 || type == 82 || type == 83 || type == 85;
-}
 
 // Direct tables built once from the families; read-only afterwards.
 struct Tables {
@@ -102,10 +97,10 @@ const KModType* lookup(int32_t group, int32_t type, bool askPort) {
         [[fallthrough]];
     case kGroupBasic:
         if (type >= 0 && type < kBasicTypes && t.basic[type]) return t.basic[type];
-        if (type == kAudioInType || isAudioOutType(type)) {
+        if (type == kBasicAudioIn || isBasicAudioOut(type)) {
             const IModTypePort* port = askPort ? gPort.load() : nullptr;
             if (!port) return nullptr;
-            return type == kAudioInType ? port->inputModType() : port->outputModType();
+            return type == kBasicAudioIn ? port->inputModType() : port->outputModType();
         }
         return switchRule(type);
     case kGroupSwitch:

@@ -3,6 +3,7 @@
 #include "base/shared.h"
 #include "mod/smodul.h"
 #include "mod/structtypes.h"
+#include "mod/typenumbers.h"
 
 double KNodeSampleMap::engineRate() const {
     return double(gSampleRate.value()) * double(gSampleRateFactor.value());
@@ -13,7 +14,7 @@ bool ownsSampleMap(int32_t group, int32_t type) {
 }
 
 bool sampleMapAnalyses(int32_t type) {
-    return type == 170 || type == 173 || type == 174; // Beat Loop, Resynth, Pitch Former
+    return type == kBasicBeatLoop || type == kBasicResynth || type == kBasicPitchFormer;
 }
 
 KNodeSampleMap* KSModul::ensureSampleMap() {

@@ -10,6 +10,7 @@
 #include "mod/nodemap.h"
 #include "mod/noderecording.h"
 #include "mod/ports.h"
+#include "mod/typenumbers.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ const char* const kDefaultDesc =
     "Top level instrument, containing all other modules and instruments.";
 
 bool isDelayOrScope(int32_t group, int32_t type) {
-    return group == 0 && (type == 79 || type == 120 || type == 166 || type == 169 || type == 165);
+    return group == kGroupBasic &&
+           (type == kBasicStaticDelay || type == kBasicModDelay || type == kBasicDiffuser ||
+            type == kBasicGrainDelay || type == kBasicScope);
 }
 
 int32_t styleForPanelKind(int32_t kind) {
@@ -82,7 +85,7 @@ bool KSModul::isProcessing() const {
 }
 
 bool KSModul::isAudioOut() const {
-    return group == 0 && (type == 114 || type == 82 || type == 83 || type == 85);
+    return group == kGroupBasic && isBasicAudioOut(type);
 }
 
 bool KSModul::voiceSelectable() const {
@@ -90,15 +93,18 @@ bool KSModul::voiceSelectable() const {
 }
 
 bool KSModul::ownsValueTable() const {
-    return group == 1 && ((type >= 1 && type <= 13) || type == 26);
+    return group == kGroupSource &&
+           ((type >= kSourceFader && type <= kSourceSelPolyAT) || type == kSourceProgram);
 }
 
 bool KSModul::ownsSnapshotTable() const {
-    return (group == 1 && (type == 1 || type == 17 || type == 12 || type == 13)) || isSwitch();
+    return (group == kGroupSource && (type == kSourceFader || type == kSourceButton ||
+                                      type == kSourceController || type == kSourceSelPolyAT)) ||
+           isSwitch();
 }
 
 bool KSModul::isPanelControl() const {
-    return (group == 1 && (type == 1 || type == 17)) || isSwitch();
+    return (group == kGroupSource && (type == kSourceFader || type == kSourceButton)) || isSwitch();
 }
 
 int32_t KSModul::childIndex(const KSModul* node) const {
@@ -177,10 +183,10 @@ void KSModul::bindNew(const KModType& t) {
         p->kind = s.kind;
         p->index = s.index;
     }
-    if (isDelayOrScope(group, type)) maxValue = (type == 166) ? 200.0f : 1000.0f;
+    if (isDelayOrScope(group, type)) maxValue = (type == kBasicDiffuser) ? 200.0f : 1000.0f;
     if (ownsRecording(group, type)) maxValue = 20.0f; // seconds
     // "1/96", "Start" and "Sync" send their minimum as the event value: 1 unless set.
-    if (group == kGroupSource && type >= 18 && type <= 21) minValue = 1.0f;
+    if (group == kGroupSource && type >= kSourceClock96 && type <= kSourceSync) minValue = 1.0f;
     bindCommon(t, true);
 }
 
@@ -228,7 +234,7 @@ void KSModul::bindCommon(const KModType& t, bool isNew) {
         ctrlStyle = styleForPanelKind(t.panelKind);
         if (t.panelKind == kPanelGraph) {
             ctrlSize = {100, 52};
-            const bool scope = group == 0 && type == 165;
+            const bool scope = group == kGroupBasic && type == kBasicScope;
             flags = scope ? (flags | kModShowInInstr) : (flags & ~kModShowInInstr);
             flags &= ~kModShowInEnsemble;
         } else if (t.panelKind == kPanelSwitch) {

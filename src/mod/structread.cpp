@@ -19,6 +19,7 @@
 #include "mod/structfile.h"
 #include "mod/structreader.h"
 #include "mod/structtypes.h"
+#include "mod/typenumbers.h"
 
 namespace {
 
@@ -400,13 +401,13 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     if (!node.parent) node.group = kGroupInstrument;
     if (v < kVerPanelWords && node.group == 0 && isSamplePlayerOrGrainDelay(storedType)) invalid();
     bool forceMono = false;
-    if (node.group == 0 && storedType == 23) node.type = 88;
+    if (node.group == kGroupBasic && storedType == kBasicOldMacro) node.type = kBasicSawtooth;
     if ((node.isTerminal()) && (storedType == 0 || storedType == 2)) {
         node.type = storedType + 1;
         forceMono = true;
     }
-    if (node.group == kGroupSource && storedType == 2) {
-        node.type = 6;
+    if (node.group == kGroupSource && storedType == kSourceOldGate) {
+        node.type = kSourceGate;
         forceMono = true;
     }
     const KModType* rec = findModType(node.group, node.type);
@@ -425,7 +426,8 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     children = readCount(kMaxChildren);
     if (v < kVerPanelStyles) m_in.readInt32(), m_in.readInt32();
     node.mono = m_in.readInt32() != 0 || forceMono;
-    if (v < kVerInstrumentNodes && node.group == 0 && storedType == 53) node.inputPointers = 1;
+    if (v < kVerInstrumentNodes && node.group == kGroupBasic && storedType == kBasicEventDelay)
+        node.inputPointers = 1;
 
     const bool container = node.isContainer();
     if (!container && children != 0) invalid();
@@ -499,7 +501,8 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     }
 
     if (node.isAudioIn() || node.isAudioOut()) {
-        const bool legacy = node.group == 0 && node.type != 113 && node.type != 114;
+        const bool legacy =
+            node.group == kGroupBasic && node.type != kBasicAudioIn && node.type != kBasicAudioOut;
         const bool misplaced = !node.parent || node.parent->parent || node.isMuted();
         node.loadMark = legacy && misplaced ? kLoadMarkDelete : kLoadMarkMerge;
     }
@@ -510,7 +513,8 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
 void KStructReader::readPanelPlacement(KSModul& node, int32_t v, bool styleRead) {
     const KModType* rec = findModType(node.group, node.type);
     const int32_t kind = rec ? rec->panelKind : kPanelNone;
-    const bool graph = kind == kPanelGraph || (node.group == 0 && node.type == 165);
+    const bool graph =
+        kind == kPanelGraph || (node.group == kGroupBasic && node.type == kBasicScope);
     if (node.isSwitch()) {
         node.ctrlStyle = kStyleSwitch;
     } else if (node.isMacro()) {
@@ -558,29 +562,30 @@ void KStructReader::readTypeData(KSModul& node, int32_t v, int32_t storedType) {
         return;
     }
     if (g != 0) return;
-    if (t >= 156 && t <= 159) {
+    if (t >= kBasicMidiOutController && t <= kBasicMidiOutPitchbend) {
         if (v >= kVerPropertyRange) {
             node.minValue = m_in.readFloat();
             node.maxValue = m_in.readFloat();
-            if (t <= 157) node.paramC = m_in.readInt32();
+            if (t <= kBasicMidiOutSelPolyAT) node.paramC = m_in.readInt32();
         }
-    } else if ((t >= 152 && t <= 155) || t == 199) {
+    } else if ((t >= kBasicLamp1 && t <= kBasicMeter) || t == kBasicLevelLamp) {
         node.minValue = m_in.readFloat();
         node.maxValue = m_in.readFloat();
         m_in.readPoint(node.panelPos.x, node.panelPos.y);
         if (v >= kVerEnsemblePanel) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
-    } else if (t == 167 || t == 168 || (t == 164 && v >= kVerClockOscRange)) {
+    } else if (t == kBasicEventSmoother || t == kBasicAudioSmoother ||
+               (t == kBasicClockOsc && v >= kVerClockOscRange)) {
         node.minValue = m_in.readFloat();
         node.maxValue = m_in.readFloat();
     } else if (isDelayOrScopeType(t)) {
         node.maxValue = v >= kVerInstrumentData ? m_in.readFloat() : 1000.0f;
     } else if (isSamplePlayer(t)) {
-        const bool pointAlways = t != 130 && t != 131;
+        const bool pointAlways = t != kBasicSampler && t != kBasicSamplerFm;
         if (pointAlways || v >= kVerSamplePanelPos)
             m_in.readPoint(node.panelPos.x, node.panelPos.y);
         if (v >= kVerEnsemblePanel) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
         sampleRecords().readMap(node, m_in, v);
-    } else if (t == 80 || t == 81) {
+    } else if (t == kBasicTapedeck1 || t == kBasicTapedeck2) {
         if (v >= kVerSamplePanelPos) m_in.readPoint(node.panelPos.x, node.panelPos.y);
         if (v >= kVerEnsemblePanel) m_in.readPoint(node.ensPanelPos.x, node.ensPanelPos.y);
         node.maxValue = m_in.readFloat();
@@ -594,8 +599,8 @@ void KStructReader::readTypeData(KSModul& node, int32_t v, int32_t storedType) {
 void KStructReader::readSourceData(KSModul& node, int32_t v, int32_t storedType) {
     const int32_t t = node.type;
     const bool source = node.group == kGroupSource;
-    const bool fader = source && t == 1;
-    const bool button = source && t == 17;
+    const bool fader = source && t == kSourceFader;
+    const bool button = source && t == kSourceButton;
     node.minValue = m_in.readFloat();
     node.maxValue = m_in.readFloat();
     node.paramC = m_in.readInt32();
@@ -638,7 +643,7 @@ void KStructReader::readSourceData(KSModul& node, int32_t v, int32_t storedType)
     const int32_t last = node.isSwitch() ? std::max(1, m_recordInCount - 1) : kPositions - 1;
     node.storePosition(std::clamp(position, 0, last));
 
-    const bool controller = source && (t == 12 || t == 13);
+    const bool controller = source && (t == kSourceController || t == kSourceSelPolyAT);
     if (node.isSwitch() || fader || button || controller) {
         int32_t* table = node.ensureSnapshotTable();
         std::fill_n(table, kPositions, 0);
@@ -656,16 +661,17 @@ void KStructReader::readSourceData(KSModul& node, int32_t v, int32_t storedType)
     const int32_t s = storedType;
     if (fader && v >= kVerPanelStyles) {
         node.setRange(node.lowPos, node.highPos, node.minValue, node.maxValue, node.resolution);
-    } else if ((s >= 4 && s <= 12) || s == 26 || fader ||
-               ((s == 2 || s == 3) && v >= kVerNodeFlags) || (s == 13 && v >= kVerPositionRange)) {
+    } else if ((s >= kSourceOnVelocity && s <= kSourceController) || s == kSourceProgram || fader ||
+               ((s == kSourceOldGate || s == kSourceStGate) && v >= kVerNodeFlags) ||
+               (s == kSourceSelPolyAT && v >= kVerPositionRange)) {
         float* table = node.ensureValueTable();
         if (m_in.readFloats(table, kPositions) != kPositions) invalid();
-    } else if (s == 2 || s == 3) {
+    } else if (s == kSourceOldGate || s == kSourceStGate) {
         float* table = node.ensureValueTable();
         for (int32_t i = 0; i < kPositions; ++i)
             table[i] = node.minValue + i * (node.maxValue - node.minValue) / 127.0f;
     }
-    if (s == 21 && v >= kVerFileStyleAndSync) {
+    if (s == kSourceSync && v >= kVerFileStyleAndSync) {
         node.syncPeriod = m_in.readInt32();
         node.syncPulse = m_in.readInt32();
     }
@@ -748,7 +754,7 @@ void KStructReader::readOutPort(KSModul& node, KOutPort& port, int32_t v) {
     port.flags = static_cast<uint8_t>(m_in.readInt32() & 0xFF);
     if (!(port.flags & kPortLabelFollows)) {
         port.label = m_in.readStr();
-        if (node.isInTerminal() || (node.group == kGroupSource && node.type == 13))
+        if (node.isInTerminal() || (node.group == kGroupSource && node.type == kSourceSelPolyAT))
             port.label = TStr();
     }
     if (!(port.flags & kPortDescFollows)) port.desc = m_in.readStr();

@@ -17,6 +17,7 @@
 #include "mod/smodul.h"
 #include "mod/structfile.h"
 #include "mod/structtypes.h"
+#include "mod/typenumbers.h"
 #include "samples/audiofilebuf.h"
 
 TParamStr msgStructReadHeading("Error while reading file $1:");
@@ -148,7 +149,7 @@ class TStructWriter {
         m_out.writeInt32(node.pos.y);
         // 0.23 is read as "Sawtooth" (an old number); a node of that number is a
         // macro and is stored as one.
-        const bool oldMacroNumber = node.group == 0 && node.type == 23;
+        const bool oldMacroNumber = node.group == kGroupBasic && node.type == kBasicOldMacro;
         // Terminals 0 and 2 are read as the poly numbers 1 and 3 with the mono flag;
         // inside an instrument the reader turns them back.
         const bool monoTerminal = node.isTerminal() && (node.type == 0 || node.type == 2);
@@ -187,7 +188,8 @@ class TStructWriter {
         const int32_t kind = rec ? rec->panelKind : kPanelNone;
         const bool styled = kind != kPanelNone;
         if (styled) m_out.writeInt32(node.ctrlStyle);
-        const bool graph = kind == kPanelGraph || (node.group == 0 && node.type == 165);
+        const bool graph =
+            kind == kPanelGraph || (node.group == kGroupBasic && node.type == kBasicScope);
         if (graph && styled && !node.isSwitch() && !node.isContainer()) {
             point(node.ctrlSize);
             point(node.panelPos);
@@ -205,17 +207,17 @@ class TStructWriter {
             source(node);
             return;
         }
-        if (node.group != 0) return;
-        if (t >= 156 && t <= 159) {
+        if (node.group != kGroupBasic) return;
+        if (t >= kBasicMidiOutController && t <= kBasicMidiOutPitchbend) {
             m_out.writeFloat(node.minValue);
             m_out.writeFloat(node.maxValue);
-            if (t <= 157) m_out.writeInt32(node.paramC);
-        } else if ((t >= 152 && t <= 155) || t == 199) {
+            if (t <= kBasicMidiOutSelPolyAT) m_out.writeInt32(node.paramC);
+        } else if ((t >= kBasicLamp1 && t <= kBasicMeter) || t == kBasicLevelLamp) {
             m_out.writeFloat(node.minValue);
             m_out.writeFloat(node.maxValue);
             point(node.panelPos);
             point(node.ensPanelPos);
-        } else if (t == 167 || t == 168 || t == 164) {
+        } else if (t == kBasicEventSmoother || t == kBasicAudioSmoother || t == kBasicClockOsc) {
             m_out.writeFloat(node.minValue);
             m_out.writeFloat(node.maxValue);
         } else if (isDelayOrScopeType(t)) {
@@ -224,7 +226,7 @@ class TStructWriter {
             point(node.panelPos);
             point(node.ensPanelPos);
             sampleRecords().writeMap(node, m_out);
-        } else if (t == 80 || t == 81) {
+        } else if (t == kBasicTapedeck1 || t == kBasicTapedeck2) {
             point(node.panelPos);
             point(node.ensPanelPos);
             // A buffer bound to its recording file is stored as that file (length 0).
@@ -242,9 +244,9 @@ class TStructWriter {
     void source(const KSModul& node) {
         const int32_t t = node.type;
         const bool src = node.group == kGroupSource;
-        const bool fader = src && t == 1;
-        const bool button = src && t == 17;
-        const bool controller = src && (t == 12 || t == 13);
+        const bool fader = src && t == kSourceFader;
+        const bool button = src && t == kSourceButton;
+        const bool controller = src && (t == kSourceController || t == kSourceSelPolyAT);
         int32_t c = node.paramC, d = node.paramD;
         if (node.isPanelControl()) {
             c = node.midiNumber;
@@ -272,12 +274,12 @@ class TStructWriter {
         }
         if (fader || controller) m_out.writeDouble(node.resolution);
         if (!src) return;
-        if (!fader && ((t >= 2 && t <= 13) || t == 26)) {
+        if (!fader && ((t >= kSourceOldGate && t <= kSourceSelPolyAT) || t == kSourceProgram)) {
             const float* table = node.valueTable();
             for (int32_t i = 0; i < kPositions; ++i)
                 m_out.writeFloat(table ? table[i] : 0.0f);
         }
-        if (t == 21) {
+        if (t == kSourceSync) {
             m_out.writeInt32(node.syncPeriod);
             m_out.writeInt32(node.syncPulse);
         }

@@ -8,8 +8,10 @@
 
 #include "mod/enginehooks.h"
 #include "mod/ensemble.h"
+#include "mod/modtype.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
+#include "mod/typenumbers.h"
 
 namespace {
 
@@ -18,14 +20,15 @@ constexpr int32_t kButtonOn = 64;  // buttons: positions from here on are "on"
 constexpr int32_t kButtonOff = 63; // position of value for a button that is off
 
 bool isButton(const KSModul& m) {
-    return m.group == 1 && m.type == 17;
+    return m.group == kGroupSource && m.type == kSourceButton;
 }
 bool isPitchBend(const KSModul& m) {
-    return m.group == 1 && m.type == 10;
+    return m.group == kGroupSource && m.type == kSourcePitchBend;
 }
 // Types whose range has a step: faders and knobs, "Controller", "SelPolyAT".
 bool takesStep(const KSModul& m) {
-    return m.group == 1 && (m.type == 1 || m.type == 12 || m.type == 13);
+    return m.group == kGroupSource &&
+           (m.type == kSourceFader || m.type == kSourceController || m.type == kSourceSelPolyAT);
 }
 
 IEngineHooks* hooksOf(const KSModul& m) {
