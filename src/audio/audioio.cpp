@@ -58,7 +58,7 @@ void TAudioInOut::start() {
     m_measuringAtStart = measuringFlag();
     setSampleCount(0);
     if (m_suspendCount > 0) pauseHook();
-    engineInbox().setAudioRunning(true);
+    engineInbox().setAudioRunning(runsBlocks());
     gSampleRate.notifyAllExcept();
 }
 

@@ -85,6 +85,9 @@ class TAudioInOut : public IAudioInOut, public IModTypePort, public TEngine {
     virtual void silenceHook() = 0;
     // The text stored under "AudioPort" by release (empty for kind 0).
     virtual const char* kindText() const = 0;
+    // False for a port that never runs a block: events handed to the engine while it
+    // runs are then applied at once instead of waiting for a block that never comes.
+    virtual bool runsBlocks() const { return true; }
 
     // TEngine hooks: the Audio In/Out routines of the current factor, by default the
     // card conversion shared by every stereo 16-bit port.

@@ -24,4 +24,5 @@ class TNoAudio : public TAudioInOut {
     float outputPeak(int32_t) override { return 0.0f; }
     void silenceHook() override {}
     const char* kindText() const override { return ""; }
+    bool runsBlocks() const override { return false; }
 };

@@ -9,6 +9,7 @@
 #include "audio/noaudio.h"
 #include "audio/sampleconv.h"
 #include "base/settings.h"
+#include "engine/handover.h"
 #include "engine/modrun.h"
 
 namespace {
@@ -101,6 +102,13 @@ TEST(AudioPort, NullPort) {
     EXPECT_EQ(port.levelOutLeft(), 0.0f);
     EXPECT_EQ(currentAudioPort(), &port);
     port.start();
+    // Nothing runs blocks, so a note played from the window applies at once.
+    int applied = 0;
+    TEngineEvent event;
+    event.target = &applied;
+    event.apply = [](void* target, const TEngineEvent&) { ++*static_cast<int*>(target); };
+    engineInbox().post(engineInbox().uiLane(), event);
+    EXPECT_EQ(applied, 1);
     port.stop();
 }
 
