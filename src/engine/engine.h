@@ -49,8 +49,6 @@ struct KRoutineBinding;
 class KOutPort;
 
 constexpr int32_t kMaxClockListeners = 400;
-constexpr int32_t kTypeAudioIn = 113;
-constexpr int32_t kTypeAudioOut = 114;
 
 class TEngine : public IEngineHooks {
   public:
