@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/tempfolder.h"
 #include "audio/demos.h"
 #include "audio/render.h"
 #include "base/filename.h"
@@ -30,10 +31,7 @@ namespace {
 class RenderTool : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvrenderXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        ASSERT_FALSE(folder.path().empty());
         {
             TOfflineRenderer r;
             buildPadDemo(r.ensemble());
@@ -46,16 +44,10 @@ class RenderTool : public ::testing::Test {
         TStr error;
         ASSERT_TRUE(song.writeFile(TStr(path("song.mid").c_str()), 0, error)) << error.c_str();
     }
-    void TearDown() override {
-        for (const std::string& f : files())
-            std::remove(path(f).c_str());
-        rmdir(dir.c_str());
-    }
-
-    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string path(const std::string& name) const { return folder.file(name); }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
+        if (DIR* d = opendir(folder.path().c_str())) {
             while (dirent* e = readdir(d))
                 if (e->d_name[0] != '.') names.push_back(e->d_name);
             closedir(d);
@@ -72,7 +64,7 @@ class RenderTool : public ::testing::Test {
         return renderToolMain(static_cast<int>(argv.size()), argv.data());
     }
 
-    std::string dir;
+    TTempFolder folder;
 };
 
 TEST_F(RenderTool, RendersTheSongPlusItsTailIntoACompleteWav) {
