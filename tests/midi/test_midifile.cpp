@@ -1,5 +1,6 @@
 #include "midi/midifile.h"
 
+#include "../base/tempfolder.h"
 #include "base/tstr.h"
 
 #include <gtest/gtest.h>
@@ -501,17 +502,9 @@ TEST(MidiFile, ReadsFilesMadeByAnotherProgram) {
 
 class MidiFileOnDisk : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        fDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/midifile.XXXXXX";
-        ASSERT_NE(mkdtemp(fDir.data()), nullptr);
-    }
-    void TearDown() override {
-        for (const char* name : {"/song.mid", "/garbage.mid"})
-            std::remove((fDir + name).c_str());
-        rmdir(fDir.c_str());
-    }
-    std::string fDir;
+    void SetUp() override { ASSERT_FALSE(fFolder.path().empty()); }
+    TTempFolder fFolder;
+    const std::string& fDir = fFolder.path();
 };
 
 TEST_F(MidiFileOnDisk, WriteFileThenReadFile) {
