@@ -353,11 +353,7 @@ int play(const TOptions& o) {
     IAudioInOut* port = choosePort(o.port, *ensemble, error);
     if (!port) return fail(error);
     auto* engine = dynamic_cast<TAudioInOut*>(port);
-    std::unique_ptr<TMultiMediaMidi> midi = createSystemMidiPort(ensemble.get());
-    ensemble->setEngine(engine);
-    ensemble->setAudioPort(port);
-    ensemble->setMidiPort(midi.get());
-    engine->setControlRate(200.0f);
+    std::unique_ptr<TMultiMediaMidi> midi = connectLivePorts(*ensemble, port);
 
     int exit = kExitOk;
     TRunResult result;

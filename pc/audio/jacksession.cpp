@@ -142,6 +142,7 @@ int TJackSession::onProcess(jack_nframes_t frames, void* arg) {
     }
     const uint64_t start = monotonicNs();
     s.m_thread.store(static_cast<unsigned long>(pthread_self()), std::memory_order_relaxed);
+    s.m_cycles.fetch_add(1, std::memory_order_relaxed);
     for (auto& stage : s.m_stages)
         if (IJackProcess* p = stage.load()) p->process(frames);
     const uint64_t spent = monotonicNs() - start;

@@ -75,6 +75,8 @@ class TJackSession {
     uint64_t takeWorstCycleNs() { return m_worstNs.exchange(0); }
     // The thread that ran the last process cycle (0 before the first).
     unsigned long processThread() const { return m_thread.load(); }
+    // Process cycles run since the client opened.
+    uint64_t cycles() const { return m_cycles.load(std::memory_order_relaxed); }
     // True once the server has shut the client down.
     bool shutDown() const { return m_shutDown.load(); }
 
@@ -94,5 +96,6 @@ class TJackSession {
     std::atomic<uint32_t> m_xruns{0};
     std::atomic<uint64_t> m_worstNs{0};
     std::atomic<unsigned long> m_thread{0};
+    std::atomic<uint64_t> m_cycles{0};
     std::atomic<bool> m_shutDown{false};
 };
