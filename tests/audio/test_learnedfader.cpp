@@ -25,19 +25,7 @@ namespace {
 
 // Undo snapshots go to the temporary folder, which the program takes once per run:
 // a private one, set before any test runs.
-struct TPrivateTmp {
-    std::string path;
-    TPrivateTmp() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvlearn.XXXXXX";
-        if (mkdtemp(pattern.data())) path = pattern;
-        setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~TPrivateTmp() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-} g_privateTmp;
+TPrivateTmpDir g_privateTmp;
 
 constexpr int32_t kFader = 1, kEventAdd2 = 6, kSine = 140, kAudioOut = 114, kOutLeft = 2;
 constexpr int32_t kCutoffController = 21;

@@ -40,3 +40,14 @@ class TTempFolder {
   private:
     std::string m_path;
 };
+
+// A private $TMPDIR for a whole test program, made by one global of this type: the
+// program takes its temporary folder once per run, so it must be set before any test.
+class TPrivateTmpDir {
+  public:
+    TPrivateTmpDir() { setenv("TMPDIR", m_folder.path().c_str(), 1); }
+    const std::string& path() const { return m_folder.path(); }
+
+  private:
+    TTempFolder m_folder;
+};

@@ -19,19 +19,7 @@ namespace {
 
 // The snapshot folder is the temporary folder, which the program takes once per run:
 // point $TMPDIR at a private folder before any test runs.
-struct TPrivateTmp {
-    std::string path;
-    TPrivateTmp() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvundo.XXXXXX";
-        if (mkdtemp(pattern.data())) path = pattern;
-        setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~TPrivateTmp() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-} g_privateTmp;
+TPrivateTmpDir g_privateTmp;
 
 bool exists(const TStr& path) {
     struct stat st;
@@ -79,7 +67,7 @@ class Undo : public ::testing::Test {
         setenv("QUARVEL_CONFIG_DIR", settingsDir.path().c_str(), 1);
         TSettings::close();
         KUndoRing::restart();
-        ASSERT_EQ(std::string(tempFolder().c_str()), g_privateTmp.path);
+        ASSERT_EQ(std::string(tempFolder().c_str()), g_privateTmp.path());
         setUndoHost(&host);
         doc = std::make_unique<KEnsemble>();
         doc->setAudioPort(&port);
@@ -94,7 +82,7 @@ class Undo : public ::testing::Test {
         TSettings::close();
         unsetenv("QUARVEL_CONFIG_DIR");
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(g_privateTmp.path, ec))
+        for (const auto& e : std::filesystem::directory_iterator(g_privateTmp.path(), ec))
             std::filesystem::remove_all(e.path(), ec);
     }
 
