@@ -8,17 +8,10 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under $TMPDIR (or /tmp), removed with its contents at the end.
-class TScratchDir {
-  public:
-    TScratchDir();
-    ~TScratchDir();
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
+#include "../base/tempfolder.h"
 
-  private:
-    std::string m_path;
-};
+// A fresh folder per test, removed with its contents at the end.
+using TScratchDir = TTempFolder;
 
 // Runs a command line and returns its exit status. Fails the test when sox is not
 // installed: the sound-file tests need it (CI installs it) and must not pass silently.
