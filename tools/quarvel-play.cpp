@@ -30,6 +30,7 @@
 #include "pc/audio/audiodevices.h"
 #include "pc/audio/livestats.h"
 #include "pc/audio/platformports.h"
+#include "pc/audio/liveports.h"
 #include "pc/midi/systemmidi.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "pc/audio/jacksession.h"
 #include "pc/audio/platformports.h"
 #include "pc/midi/mmmidi.h"
-#include "pc/midi/systemmidi.h"
+#include "pc/audio/liveports.h"
 #include "playrig.h"
 #include "threadallocations.h"
 
