@@ -17,16 +17,26 @@ cmake --build "$tsan" --target test_engine test_midi -j"$(nproc)"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -R 'HandoverThreads|PortThreads' \
   --output-on-failure --no-tests=error
 
-# The foundation and every module routine again under AddressSanitizer and
-# UndefinedBehaviorSanitizer: any use of freed or out-of-bounds memory, or undefined
-# behaviour, stops the program with its report.
+# Every core layer's tests again under AddressSanitizer and UndefinedBehaviorSanitizer:
+# any use of freed or out-of-bounds memory, or undefined behaviour, stops the program
+# with its report. The bit-identity render test runs in a process of its own, since
+# the offline-port tests rebind a routine family for the rest of their process.
 asan="$QUARVEL_BUILD-asan"
 cmake -S "$QUARVEL_ROOT" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARVEL_ASAN=ON -DQUARVEL_BENCH=OFF >/dev/null
-cmake --build "$asan" --target test_base test_modules -j"$(nproc)"
-for program in test_base test_modules; do
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$asan/tests/$program" --gtest_brief=1
+asan_programs=(test_base test_samples test_mod test_engine test_modules test_midi test_audio test_tools)
+cmake --build "$asan" --target "${asan_programs[@]}" -j"$(nproc)"
+run_asan() {
+  QUARVEL_SOURCE_DIR="$QUARVEL_ROOT" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 "$asan/tests/$1" --gtest_brief=1 "${@:2}"
+}
+for program in "${asan_programs[@]}"; do
+  if [ "$program" = test_audio ]; then
+    run_asan test_audio --gtest_filter='-VoiceLanes.*'
+    run_asan test_audio --gtest_filter='VoiceLanes.*'
+  else
+    run_asan "$program"
+  fi
 done
 
 # Every file reader under libFuzzer for a few seconds each.
