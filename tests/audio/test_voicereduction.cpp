@@ -13,6 +13,7 @@
 #include "base/message.h"
 #include "base/timerservice.h"
 #include "mod/mod.h"
+#include "../mod/modfixture.h"
 
 namespace {
 
@@ -29,20 +30,6 @@ class TSwitch final : public IAudioSwitch {
     int refreshes = 0;
 };
 
-class TMessages final : public IMessageBox {
-  public:
-    TMessages() { m_previous = setMessageBox(this); }
-    ~TMessages() override { setMessageBox(m_previous); }
-    int show(const TStr& text, const TStr&, int) override {
-        shown.emplace_back(text.c_str());
-        return 0;
-    }
-    std::vector<std::string> shown;
-
-  private:
-    IMessageBox* m_previous = nullptr;
-};
-
 } // namespace
 
 TEST(VoiceReduction, AnOverloadTakesOneVoicePerStepUntilNoneCanGiveThenStopsAudio) {
@@ -52,7 +39,7 @@ TEST(VoiceReduction, AnOverloadTakesOneVoicePerStepUntilNoneCanGiveThenStopsAudi
     top.flags |= kModAutoVoiceReduction;
     top.ownInstr()->setVoices(3);
     TSwitch audio;
-    TMessages messages;
+    MessageCapture messages;
     TTimerService timers;
     TVoiceReducer reducer(r.ensemble(), r.port(), audio, timers);
     r.port().setMaxUsage(0); // any work at all is too much
