@@ -3,16 +3,16 @@
 #
 # The layers, lowest first; layers on one line are siblings that must not include
 # each other:
-#   base < samples < mod < engine < modules, midi < audio < sky < vornak
-# (sky is the window framework in pc/sky, vornak the desktop program). A source in
-# src/<layer>/, pc/<layer>/ or tests/<layer>/ may include its own layer and the ones
-# below, and a core layer's library links only libraries below it
-# (src/CMakeLists.txt). The tools sit above the core layers.
+#   base < samples < mod < engine < jack < modules, midi < audio < sky < vornak
+# (jack is the program's JACK client in pc/jack, sky the window framework in pc/sky,
+# vornak the desktop program). A source in src/<layer>/, pc/<layer>/ or tests/<layer>/
+# may include its own layer and the ones below ("<layer>/..." or "pc/<layer>/..."),
+# and a core layer's library links only libraries below it (src/CMakeLists.txt). The tools sit above the core layers.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-declare -A rank=([base]=0 [samples]=1 [mod]=2 [engine]=3 [modules]=4 [midi]=4 [audio]=5
-                 [sky]=6 [vornak]=7)
+declare -A rank=([base]=0 [samples]=1 [mod]=2 [engine]=3 [jack]=4 [modules]=5 [midi]=5
+                 [audio]=6 [sky]=7 [vornak]=8)
 
 status=0
 for layer in "${!rank[@]}"; do
@@ -25,9 +25,9 @@ for layer in "${!rank[@]}"; do
         echo "${file#"$root"/}:$line: $layer includes $target/ (not below it)"
         status=1
       fi
-    done < <(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[a-z]+/' "$dir" \
+    done < <(grep -rnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"(pc/)?[a-z]+/' "$dir" \
                --include='*.h' --include='*.cpp' |
-             sed -E 's/^([^:]+):([0-9]+):.*"([a-z]+)\/$/\1:\2:\3/')
+             sed -E 's/^([^:]+):([0-9]+):.*"(pc\/)?([a-z]+)\/$/\1:\2:\4/')
   done
 done
 # Link lines: target_link_libraries(qv_<layer> PUBLIC qv_<below> ...), one a line.

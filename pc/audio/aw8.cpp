@@ -7,8 +7,8 @@
 #include "audio/sampleconv.h"
 #include "base/settings.h"
 #include "base/shared.h"
-#include "pc/audio/jacklib.h"
 #include "pc/audio/rtlock.h"
+#include "pc/jack/jacklib.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "audio/audioio.h"
-#include "pc/audio/jacksession.h"
 #include "pc/audio/livestats.h"
+#include "pc/jack/jacksession.h"
 
 class TAudioWerk : public TAudioInOut, public ILiveStats, private IJackProcess {
   public:

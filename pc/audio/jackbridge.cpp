@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pc/audio/jacklib.h"
+#include "pc/jack/jacklib.h"
 
 TJackBridge::TJackBridge() : m_ring(new int16_t[2 * kRingFrames]()) {}
 

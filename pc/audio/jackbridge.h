@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/audio/jacksession.h"
+#include "pc/jack/jacksession.h"
 
 // What lock returns: up to two regions of the ring; the second is null when the
 // space does not wrap.

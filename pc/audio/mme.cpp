@@ -12,8 +12,8 @@
 #include "mod/ensemble.h"
 #include "pc/audio/audiodevices.h"
 #include "pc/audio/jackbridge.h"
-#include "pc/audio/jacksession.h"
 #include "pc/audio/wavedev.h"
+#include "pc/jack/jacksession.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio/sampleconv.h"
+#include "base/monotonic.h"
 #include "pc/audio/jackbridge.h"
 #include "pc/audio/mme.h"
 #include "pc/audio/rtlock.h"

@@ -22,5 +22,3 @@ class TBoundedEngineLock {
     bool m_held;
 };
 
-// Monotonic time in nanoseconds (the usage counter's clock).
-uint64_t monotonicNs();

@@ -7,8 +7,8 @@
 #include "base/shared.h"
 #include "engine/handover.h"
 #include "midi/midiio.h"
-#include "pc/audio/jacklib.h"
-#include "pc/audio/jacksession.h"
+#include "pc/jack/jacklib.h"
+#include "pc/jack/jacksession.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "pc/audio/jacklib.h"
+#include "pc/jack/jacklib.h"
 
 class TJackProbe {
   public:

@@ -22,10 +22,10 @@
 #include "jackserver.h"
 #include "midi/midiio.h"
 #include "mod/ensemble.h"
-#include "pc/audio/jacksession.h"
-#include "pc/audio/platformports.h"
-#include "pc/midi/mmmidi.h"
 #include "pc/audio/liveports.h"
+#include "pc/audio/platformports.h"
+#include "pc/jack/jacksession.h"
+#include "pc/midi/mmmidi.h"
 #include "playrig.h"
 #include "threadallocations.h"
 

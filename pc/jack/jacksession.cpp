@@ -1,4 +1,4 @@
-#include "pc/audio/jacksession.h"
+#include "pc/jack/jacksession.h"
 
 #include <cerrno>
 #include <chrono>
@@ -6,9 +6,9 @@
 #include <pthread.h>
 #include <thread>
 
+#include "base/monotonic.h"
 #include "engine/denormals.h"
-#include "pc/audio/jacklib.h"
-#include "pc/audio/rtlock.h"
+#include "pc/jack/jacklib.h"
 
 namespace {
 

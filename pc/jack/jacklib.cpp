@@ -1,4 +1,4 @@
-#include "pc/audio/jacklib.h"
+#include "pc/jack/jacklib.h"
 
 #include <dlfcn.h>
 
