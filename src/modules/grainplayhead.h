@@ -69,14 +69,7 @@ void grainLeftSource(TGrainPlayhead& g);
 // Moves the grain by its increment (the integer part of the new fraction moves the
 // offset) and applies the end rule when it leaves 0 .. length - 1.
 inline void advanceGrain(TGrainPlayhead& g) {
-    float f = g.fraction + g.increment;
-    // Increments beyond any source (and NaN) are bounded so the sums stay integers.
-    if (!(f > -5.0e8f)) f = f < 0.0f ? -5.0e8f : 0.0f;
-    if (f > 5.0e8f) f = 5.0e8f;
-    int32_t n = static_cast<int32_t>(f);
-    if (static_cast<float>(n) > f) --n;
-    g.fraction = f - static_cast<float>(n);
-    g.offset += n;
+    g.offset += wholeFrames(g.fraction, g.increment);
     const int32_t at = g.frame();
     if (at < 0 || at >= g.length) grainLeftSource(g);
 }

@@ -85,16 +85,23 @@ void closeGate(TPlayhead& p);
 // stops by the loop rules.
 void leaveRegion(TPlayhead& p, bool forward, const TLoopInputs& loop);
 
-// Moves the position by inc frames (the fraction stays in [0, 1)) and applies the
-// loop or end rules when it leaves the region. Only for a running playhead.
-inline void advancePlayhead(TPlayhead& p, float inc, const TLoopInputs& loop) {
-    float f = p.fraction + inc;
+// Adds inc to the fraction and takes the whole frames out of it: returns them (rounded
+// toward minus infinity) and leaves the fraction in [0, 1).
+inline int32_t wholeFrames(float& fraction, float inc) {
+    float f = fraction + inc;
     // Steps beyond any sample length (and NaN) are bounded so the sums stay integers.
     if (!(f > -5.0e8f)) f = f < 0.0f ? -5.0e8f : 0.0f;
     if (f > 5.0e8f) f = 5.0e8f;
     int32_t n = static_cast<int32_t>(f);
     if (static_cast<float>(n) > f) --n;
-    p.fraction = f - static_cast<float>(n);
+    fraction = f - static_cast<float>(n);
+    return n;
+}
+
+// Moves the position by inc frames (the fraction stays in [0, 1)) and applies the
+// loop or end rules when it leaves the region. Only for a running playhead.
+inline void advancePlayhead(TPlayhead& p, float inc, const TLoopInputs& loop) {
+    const int32_t n = wholeFrames(p.fraction, inc);
     p.position += n;
     if (n >= 0) {
         if (p.position >= p.loopEnd) leaveRegion(p, true, loop);
