@@ -11,8 +11,11 @@
 #include "audio/render.h"
 #include "midi/midifile.h"
 #include "mod/mod.h"
+#include "privatesettings.h"
 
 namespace {
+
+const TPrivateSettings gSettings;
 
 constexpr int32_t kFrames = 4410; // 0.1 s per iteration at factor 1
 constexpr int32_t kChain = 90;    // room is left for the combiner and the Audio Out

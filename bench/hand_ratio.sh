@@ -20,6 +20,9 @@ done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The renderer reads the user's stored settings ("MaxUsage" can stop the engine):
+# it runs on an empty settings folder of its own.
+export QUARVEL_CONFIG_DIR="$work/settings"
 
 # User plus system seconds of one run of the command.
 cpu_seconds() {

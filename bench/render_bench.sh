@@ -10,6 +10,9 @@ render="$build/tools/quarvel-render"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The renderer reads the user's stored settings ("MaxUsage" can stop the engine):
+# it runs on an empty settings folder of its own.
+export QUARVEL_CONFIG_DIR="$work/settings"
 args=("$here/workload.ens" --midi "$here/workload.mid" --seconds 60 --factor 1 -o "$work/workload.wav")
 
 if [ -x /usr/bin/time ]; then

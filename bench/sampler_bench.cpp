@@ -16,9 +16,12 @@
 #include "mod/mod.h"
 #include "mod/nodemap.h"
 #include "modules/delays.h"
+#include "privatesettings.h"
 #include "samples/audiofile.h"
 
 namespace {
+
+const TPrivateSettings gSettings;
 
 constexpr int32_t kFrames = 4410; // 0.1 s per iteration
 constexpr int32_t kVoices = 16;

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../base/scopedenv.h"
 #include "../base/tempfolder.h"
 #include "../mod/modfixture.h"
 #include "audio/render.h"
@@ -52,13 +54,13 @@ float answer(KEnsemble& ens, int32_t value) {
 class LearnedFader : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("QUARVEL_CONFIG_DIR", settings.path().c_str(), 1);
+        configDir.emplace("QUARVEL_CONFIG_DIR", settings.path());
         TSettings::close();
         KUndoRing::restart();
     }
     void TearDown() override {
         TSettings::close();
-        unsetenv("QUARVEL_CONFIG_DIR");
+        configDir.reset();
     }
 
     // "Cutoff" (0 to 127) into the event "+" "Receiver", kept computed by an Audio Out;
@@ -82,6 +84,7 @@ class LearnedFader : public ::testing::Test {
     }
 
     TTempFolder settings, files;
+    std::optional<TScopedEnv> configDir;
 };
 
 TEST_F(LearnedFader, AnswersItsControllerAfterSaveLoadUndoAndCrashRestore) {

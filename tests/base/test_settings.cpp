@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/message.h"
 #include "base/settings.h"
+#include "scopedenv.h"
 #include "tempfolder.h"
 
 namespace {
@@ -14,12 +16,12 @@ namespace {
 class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("QUARVEL_CONFIG_DIR", m_dir.path().c_str(), 1);
+        m_config.emplace("QUARVEL_CONFIG_DIR", m_dir.path());
         TSettings::open("Test App");
     }
     void TearDown() override {
         TSettings::close();
-        unsetenv("QUARVEL_CONFIG_DIR");
+        m_config.reset();
     }
     std::string storeFile() const { return m_dir.file("Test App.conf"); }
     std::string stored() const { return TTempFolder::contents(storeFile()); }
@@ -29,6 +31,7 @@ class Settings : public ::testing::Test {
     }
 
     TTempFolder m_dir;
+    std::optional<TScopedEnv> m_config;
 };
 
 } // namespace
@@ -193,18 +196,12 @@ TEST_F(Settings, AFailedWriteIsReportedAndKeptInMemory) {
 
 TEST(SettingsFolder, FollowsXdgConfigHome) {
     TTempFolder dir;
-    unsetenv("QUARVEL_CONFIG_DIR");
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string savedXdg = oldXdg ? oldXdg : "";
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    const TScopedEnv noConfigDir("QUARVEL_CONFIG_DIR");
+    const TScopedEnv xdg("XDG_CONFIG_HOME", dir.path());
     TSettings::open("Vornak 2.0 Demo");
     EXPECT_EQ(TSettings::filePath(), (dir.path() + "/Orvalis/Vornak 2.0 Demo.conf").c_str());
     EXPECT_TRUE(TSettings::writeNumber("ReloadLastEns", 1));
     EXPECT_EQ(TTempFolder::contents(dir.path() + "/Orvalis/Vornak 2.0 Demo.conf"),
               "ReloadLastEns=1\n");
     TSettings::close();
-    if (oldXdg)
-        setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }

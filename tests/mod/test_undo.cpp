@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
+#include "../base/scopedenv.h"
 #include "../base/tempfolder.h"
 #include "base/file.h"
 #include "base/names.h"
@@ -64,7 +66,7 @@ class Answering : public IMessageBox {
 class Undo : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("QUARVEL_CONFIG_DIR", settingsDir.path().c_str(), 1);
+        configDir.emplace("QUARVEL_CONFIG_DIR", settingsDir.path());
         TSettings::close();
         KUndoRing::restart();
         ASSERT_EQ(std::string(tempFolder().c_str()), g_privateTmp.path());
@@ -80,7 +82,7 @@ class Undo : public ::testing::Test {
         doc.reset();
         setUndoHost(nullptr);
         TSettings::close();
-        unsetenv("QUARVEL_CONFIG_DIR");
+        configDir.reset();
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(g_privateTmp.path(), ec))
             std::filesystem::remove_all(e.path(), ec);
@@ -101,6 +103,7 @@ class Undo : public ::testing::Test {
     }
 
     TTempFolder settingsDir;
+    std::optional<TScopedEnv> configDir;
     TestPort port{2, 2};
     RecordingHost host;
     std::unique_ptr<KEnsemble> doc;

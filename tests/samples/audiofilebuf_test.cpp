@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../base/scopedenv.h"
 #include "base/filename.h"
 #include "base/inout.h"
 #include "base/msgscript.h"
@@ -318,7 +319,7 @@ TEST(AudioFileBuf, MissingFilePass) {
 TEST(AudioFileBuf, ExternalEditorGetsThePathAsOneArgument) {
     requireSox();
     TScratchDir dir;
-    setenv("QUARVEL_CONFIG_DIR", dir.path().c_str(), 1);
+    const TScopedEnv configDir("QUARVEL_CONFIG_DIR", dir.path());
     TSettings::close();
     const std::string log = dir.file("editor.log");
     const std::string editor = dir.file("editor.sh");
@@ -359,5 +360,4 @@ TEST(AudioFileBuf, ExternalEditorGetsThePathAsOneArgument) {
     EXPECT_EQ(s.buf->secondPath(), TStr(copy.c_str()));
     EXPECT_EQ(soxInfo(copy, "-s"), 50);
     TSettings::close();
-    unsetenv("QUARVEL_CONFIG_DIR");
 }
