@@ -132,7 +132,8 @@ int listDevices() {
     printList("Audio outputs", audioOutputDevices());
     printList("Audio inputs", audioInputDevices());
     KEnsemble ensemble;
-    std::unique_ptr<TMultiMediaMidi> midi = createSystemMidiPort(&ensemble);
+    std::vector<std::string> problems;
+    std::unique_ptr<TMultiMediaMidi> midi = createSystemMidiPort(&ensemble, &problems);
     std::vector<TStr> ins, outs;
     for (int32_t i = 0; i < midi->availableInputCount(); ++i)
         ins.push_back(midi->availableInput(i));
@@ -140,6 +141,8 @@ int listDevices() {
         outs.push_back(midi->availableOutput(i));
     printList("MIDI inputs", ins);
     printList("MIDI outputs", outs);
+    for (const std::string& p : problems)
+        std::printf("%s\n", p.c_str());
     return kExitOk;
 }
 
