@@ -20,13 +20,13 @@ TStr writeDemoPluck() {
             double v = 0.0;
             for (int h = 1; h <= 4; ++h)
                 v += TDemoValues::kPluckHarmonics[h - 1] * std::sin(2.0 * M_PI * h * f0 * t) *
-                     std::exp(-t * (1.5 + h));
+                     std::exp(-t * (TDemoValues::kPluckDecayPerSecond + h));
             file->setBlockValue(i, 0, static_cast<float>(v));
         }
         file->writeBlock(n);
         done += n;
     }
-    file->loop().rootKey = 60;
+    file->loop().rootKey = TDemoValues::kPluckRootKey;
     file->finish();
     return path;
 }

@@ -29,9 +29,9 @@ void buildDelayDemo(KEnsemble& ens);
 // pitch follows the note (key 60 plays the sample as recorded), an ADSR on "A"
 // shapes each note, 8 voices.
 void buildSampledDemo(KEnsemble& ens);
-// Writes the pluck (kPluckSeconds at kDemoPluckRate, root key 60 at kPluckRootHz,
-// four decaying harmonics of the given amplitudes) as a 16-bit WAV in the temporary
-// folder and returns its path.
+// Writes the pluck (kPluckSeconds at kDemoPluckRate, root key kPluckRootKey at
+// kPluckRootHz, four decaying harmonics of the given amplitudes) as a 16-bit WAV in
+// the temporary folder and returns its path.
 class TStr;
 TStr writeDemoPluck();
 constexpr int kDemoPluckRate = 44100;
@@ -51,9 +51,12 @@ struct TDemoValues {
     static constexpr double kSequenceStepSeconds = 0.25; // an eighth note at 120 bpm
     static constexpr double kEchoTapsMs[2] = {250.0, 500.0};
     static constexpr float kEchoTapsDb[2] = {-6.0f, -12.0f};
+    static constexpr int32_t kPluckRootKey = 60;
     static constexpr double kPluckRootHz = 261.6255653005986; // key 60
     static constexpr double kPluckSeconds = 1.5;
     static constexpr double kPluckHarmonics[4] = {0.6, 0.15, 0.08, 0.04};
+    // Harmonic h (1 .. 4) decays as e^-(kPluckDecayPerSecond + h) t.
+    static constexpr double kPluckDecayPerSecond = 1.5;
     static constexpr float kSampledDb = -12.0f; // room for the chords of the demo song
 };
 

@@ -1,8 +1,10 @@
 // Golden renders: the demo ensembles and small rigs rendered offline through the
 // whole chain (MIDI file, channel dispatch, engine, card conversion) and checked
-// against values computed here from the module formulas. The stored levels in
-// golden/renders.txt then pin the demos' sound; QUARVEL_GOLDEN=1 rewrites them (only
-// after the independent checks of this file have passed in the same run).
+// against values computed here from the module formulas; each demo's held note is
+// compared with the spectrum its patch should give (demomodels.h). The stored levels
+// in golden/renders.txt then pin the demos' sound; QUARVEL_GOLDEN=1 rewrites them
+// (only after the independent checks of this file have passed in the same run).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "audio/demos.h"
 #include "audio/render.h"
 #include "base/tstr.h"
+#include "demomodels.h"
 #include "midi/midifile.h"
 #include "mod/mod.h"
 #include "songmidi.h"
@@ -102,9 +105,6 @@ double keyHz(int key) {
 
 // A test voice: note pitch -> Sawtooth (A 1) x ADSR (gate velocity / 127) -> voices
 // summed -> both channels.
-struct TAdsr {
-    double aMs, dMs, s, rMs;
-};
 constexpr TAdsr kRigEnv{10, 100, 0.5, 100};
 
 void buildRig(KEnsemble& ens) {
@@ -137,36 +137,6 @@ void buildRig(KEnsemble& ens) {
     KSModul* out = top->createChild(0, 114);
     ASSERT_TRUE(out->in(2)->connect(*sum->out(0)));
     ASSERT_TRUE(out->in(3)->connect(*sum->out(0)));
-}
-
-// The ADSR level per sample from the envelope rules (linear attack of height p in
-// time A, exponential decay toward s x p, exponential release), in double precision.
-std::vector<double> adsrLevels(const TAdsr& e, double peak, double onSec, double offSec,
-                               size_t samples) {
-    std::vector<double> level(samples, 0.0);
-    const double a = 1000.0 / e.aMs / kFs;
-    const double fD = 1.0 - 1000.0 / e.dMs / kFs, fR = 1.0 - 1000.0 / e.rMs / kFs;
-    double L = 0, dist = 0;
-    int stage = 0; // 0 release, 1 decay, 3 attack
-    for (size_t n = 0; n < samples; ++n) {
-        if (n == static_cast<size_t>(onSec * kFs)) stage = 3;
-        if (n == static_cast<size_t>(offSec * kFs)) stage = 0;
-        if (stage == 3) {
-            L += a * peak;
-            if (L > peak) {
-                L = peak;
-                dist = peak - e.s * peak;
-                stage = 1;
-            }
-        } else if (stage == 1) {
-            dist *= fD;
-            L = dist + e.s * peak;
-        } else {
-            L *= fR;
-        }
-        level[n] = L;
-    }
-    return level;
 }
 
 TEST(GoldenRender, NoteStartsOnItsFrameAtItsPitchAndFollowsTheEnvelope) {
@@ -285,6 +255,115 @@ TEST(GoldenRender, SampledDemoPlaysThePluckAtTheNotePitch) {
             0.6 * std::exp(-2.5 * t) * std::pow(10.0, TDemoValues::kSampledDb / 20.0) * kFullScale;
         EXPECT_LT(peak, sample * 1.3);
         EXPECT_GT(peak, sample * 0.5 * 0.7);
+    }
+}
+
+// --- What each demo should sound like --------------------------------------------
+
+// A held note of each demo, analysed over a stretch where what the patch makes of it
+// is settled or follows its envelopes; the expectation is worked out from the patch.
+struct TDemoCase {
+    const char* name;
+    void (*build)(KEnsemble&);
+    TExpectedSound (*model)(const KSModul& top, const TNoteWindow& note);
+    TNoteWindow note;
+    bool playsItself; // a sequencer plays it: no MIDI
+};
+const TDemoCase kDemoCases[] = {
+    // The filter envelope has settled to its sustain (350 ms decay, 1.5 s in).
+    {"subtractive", buildSubtractiveDemo, sawThroughLowPass, {57, 127, 2.2, 1.5, 2.0}, false},
+    // The index envelope has settled to its sustain (600 ms decay, 2.5 s in).
+    {"fmlead", buildFmLeadDemo, sineFmPair, {57, 127, 3.2, 2.5, 3.0}, false},
+    // After the 600 ms attack; a long stretch averages out the beating of the two saws.
+    {"pad", buildPadDemo, sawThroughLowPass, {69, 127, 3.2, 1.6, 3.0}, false},
+    // The whole pluck before the first echo, its filter sweeping down.
+    {"echo", buildDelayDemo, sawThroughLowPass, {57, 127, 0.2, 0.0, 0.24}, false},
+    // The first step while its gate is open.
+    {"sequence",
+     buildSequenceDemo,
+     sawThroughLowPass,
+     {TDemoValues::kSequenceKeys[0], 127, 0.5 * TDemoValues::kSequenceStepSeconds, 0.005, 0.12},
+     true},
+    // A fifth above the root key: the sample is resampled.
+    {"sampled", buildSampledDemo, sampledPluck, {67, 127, 0.6, 0.02, 0.5}, false},
+};
+
+TStereo renderNote(const TDemoCase& d, const std::function<void(KEnsemble&)>& alter = nullptr) {
+    const TNoteWindow& n = d.note;
+    const std::vector<TMidiFileEvent> events = d.playsItself
+                                                   ? std::vector<TMidiFileEvent>()
+                                                   : midiOf({{0.0, n.offSec, n.key, n.velocity}});
+    return render(d.build, events, n.toSec + 0.01, alter);
+}
+
+TExpectedSound expectedOf(const TDemoCase& d) {
+    TOfflineRenderer r;
+    d.build(r.ensemble());
+    return d.model(*r.ensemble().top(), d.note);
+}
+
+// The render sounds as expected when its strongest line is the note's fundamental
+// and its spectrum has the shape of one of the expected ones: the centroid within
+// kCentroidTolerance, the balance above/below the split within kBalanceToleranceDb.
+// Both figures are ratios, so the render's level plays no part.
+constexpr double kPeakTolerance = 0.01, kCentroidTolerance = 0.05, kBalanceToleranceDb = 1.5;
+
+::testing::AssertionResult soundsAsExpected(const std::vector<double>& x, const TNoteWindow& n,
+                                            const TExpectedSound& expected) {
+    const std::vector<TPartial> bins = powerSpectrum(x, static_cast<size_t>(n.fromSec * kFs),
+                                                     static_cast<size_t>(n.toSec * kFs), kFs);
+    const double lowHz = 0.5 * expected.noteHz, highHz = kFs / 2;
+    const TShape got = shapeOf(bins, lowHz, expected.splitHz, highHz);
+    const double peak = peakHz(bins);
+    std::ostringstream why;
+    why << "peak " << peak << " Hz (note " << expected.noteHz << " Hz), centroid " << got.centroidHz
+        << " Hz, " << got.aboveDb << " dB above " << expected.splitHz << " Hz; expected:";
+    bool shapeFits = false;
+    for (const std::vector<TPartial>& lines : expected.spectra) {
+        const TShape want = shapeOf(lines, lowHz, expected.splitHz, highHz);
+        why << " (" << want.centroidHz << " Hz, " << want.aboveDb << " dB)";
+        shapeFits =
+            shapeFits || (std::abs(got.centroidHz / want.centroidHz - 1) <= kCentroidTolerance &&
+                          std::abs(got.aboveDb - want.aboveDb) <= kBalanceToleranceDb);
+    }
+    if (shapeFits && std::abs(peak / expected.noteHz - 1) <= kPeakTolerance)
+        return ::testing::AssertionSuccess() << why.str();
+    return ::testing::AssertionFailure() << why.str();
+}
+
+TEST(GoldenRender, DemosSoundAsTheirPatchesSay) {
+    for (const TDemoCase& d : kDemoCases) {
+        SCOPED_TRACE(d.name);
+        const TStereo s = renderNote(d);
+        EXPECT_TRUE(soundsAsExpected(s.left, d.note, expectedOf(d)));
+    }
+}
+
+// A cutoff an octave off, at the same level, is refused: the pad with its fixed
+// low-pass moved up and down an octave, and the render scaled to the honest one's
+// energy over the stretch.
+TEST(GoldenRender, DemoCheckRefusesACutoffAnOctaveOff) {
+    const TDemoCase& pad =
+        *std::find_if(std::begin(kDemoCases), std::end(kDemoCases),
+                      [](const TDemoCase& d) { return d.name == std::string("pad"); });
+    const TExpectedSound expected = expectedOf(pad);
+    const TStereo honest = renderNote(pad);
+    ASSERT_TRUE(soundsAsExpected(honest.left, pad.note, expected));
+    for (const double semitones : {-12.0, 12.0}) {
+        SCOPED_TRACE(semitones);
+        TStereo moved = renderNote(pad, [&](KEnsemble& ens) {
+            KChangeBracket bracket(&ens);
+            for (int32_t i = 0; i < ens.top()->childCount(); ++i) {
+                KSModul& m = *ens.top()->child(i);
+                if (m.label == "Cutoff")
+                    m.setRange(0, 127, m.minValue + semitones, m.minValue + semitones, 0.0);
+            }
+        });
+        const double scale = rms(honest.left, pad.note.fromSec, pad.note.toSec) /
+                             rms(moved.left, pad.note.fromSec, pad.note.toSec);
+        for (double& v : moved.left)
+            v *= scale;
+        EXPECT_FALSE(soundsAsExpected(moved.left, pad.note, expected));
     }
 }
 
