@@ -1,6 +1,7 @@
 // A private JACK server for one test: the dummy backend (no sound card, no real-time
 // rights needed), a name of its own, made the default for this process and the
-// programs it starts (JACK_DEFAULT_SERVER), stopped by its process id.
+// programs it starts (JACK_DEFAULT_SERVER), stopped by its process id. It also ends
+// when the test process dies, even by a crash (TChildProcess).
 #pragma once
 
 #include <cstdlib>
