@@ -85,6 +85,9 @@ std::unique_ptr<IMidiInput> TMultiMediaMidi::openInput(const TStr& name) {
 TMultiMediaMidi::TInstallResult TMultiMediaMidi::installInput(const TStr& name) {
     if (std::find(m_inNames.begin(), m_inNames.end(), name) == m_inNames.end())
         return kNoSuchDevice;
+    // Installed twice, every message of the device would be played twice.
+    for (auto& i : m_inputs)
+        if (i->name() == name) return kAlreadyInstalled;
     std::unique_ptr<IMidiInput> in = openInput(name);
     if (!in || !in->start(*this)) return kCouldNotOpen;
     m_inputs.push_back(std::move(in));

@@ -43,6 +43,7 @@ class TMultiMediaMidi : public TMidiInOut {
     int32_t installedOutputCount() const { return static_cast<int32_t>(m_outputs.size()); }
     const TStr& installedOutput(int32_t i) const { return m_outputs[i]->name(); }
 
+    // kAlreadyInstalled for a device installed before, inputs as well as outputs.
     TInstallResult installInput(const TStr& name);
     TInstallResult installOutput(const TStr& name);
     void uninstallInput(int32_t position);
