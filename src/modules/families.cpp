@@ -22,6 +22,7 @@ extern const KRoutineFamily kSamplePlayerFamily;
 extern const KRoutineFamily kPanelControlFamily;
 extern const KRoutineFamily kDisplayFamily;
 extern const KRoutineFamily kTapedeckFamily;
+extern const KRoutineFamily kResynthFamily;
 
 namespace {
 
@@ -33,6 +34,7 @@ const KRoutineFamily* const kBuiltInFamilies[] = {
     &kFollowerFamily,     &kDelayFamily,         &kMidiSourceFamily,      &kEventLogicFamily,
     &kEventTimingFamily,  &kMidiOutFamily,       &kSequencerFamily,       &kClockFamily,
     &kSamplePlayerFamily, &kPanelControlFamily,  &kDisplayFamily,         &kTapedeckFamily,
+    &kResynthFamily,
 };
 
 } // namespace

@@ -44,9 +44,20 @@ bool stereoMapOf(const KModRun& run) {
     return map && map->anyStereo();
 }
 
+// The analyses that the map's re-synthesising player follows (entries with their
+// analysis switch on), built when missing. Before the engine lock: an analysis takes
+// a while and may ask whether to save the analysed file.
+void buildWantedAnalyses(const KSModul& module) {
+    const KNodeSampleMap* owned = module.sampleMap();
+    if (!owned || !owned->wantsAnalysis()) return;
+    for (TAudioFileMapEntry* e : owned->map.entries())
+        if (e->values.informed) e->sample().analysisWanted();
+}
+
 void samplePlayerMapChanged(KSModul& module) {
     KModRun* run = module.run;
     if (!run || !run->routines) return;
+    buildWantedAnalyses(module);
     TEngineLock lock;
     const TAudioRoutine routine = audioRoutineFor(*run->routines, *run);
     for (int32_t i = 0; i < gAudioList.count; ++i)
