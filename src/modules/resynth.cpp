@@ -186,6 +186,22 @@ void startCrossfade(TGrainVoice& g, float sm) {
 
 // --- Grain starts ------------------------------------------------------------------------
 
+// What every grain start does first: a traversal that has stopped stops the voice
+// (false); else "Pos" tells the traversal position, the current grain becomes the
+// fading one and the entry and pitch are taken from the inputs.
+bool handOverGrain(KModRun& r, int32_t v, TGrainVoice& g) {
+    TPlayhead& t = g.traversal;
+    if (t.running()) {
+        sendPosition(r, v, t);
+        g.grains.handOver();
+        selectEntry(r, v, g, keyFor(r, v));
+        setPitch(t, pitchOf(r, v));
+        if (t.entry) return true;
+    }
+    stopVoice(g);
+    return false;
+}
+
 // "Resynth": the traversal moves on by what the last grain covered, the grain reads
 // "Gr" ms of material (a period with analysis) at the pitch's speed.
 void resynthGrain(KModRun& r, int32_t v, TGrainVoice& g) {
@@ -195,18 +211,7 @@ void resynthGrain(KModRun& r, int32_t v, TGrainVoice& g) {
     holdOnEmptyLoop(r, v, t);
     refreshLoop(t, loop);
     if (t.running()) advancePlayhead(t, 0.0f, loop);
-    if (!t.running()) {
-        stopVoice(g);
-        return;
-    }
-    sendPosition(r, v, t);
-    g.grains.handOver();
-    selectEntry(r, v, g, keyFor(r, v));
-    setPitch(t, pitchOf(r, v));
-    if (!t.entry) {
-        stopVoice(g);
-        return;
-    }
+    if (!handOverGrain(r, v, g)) return;
     const float fpm = t.framesPerMs;
     float frames = inputOr(r, v, kGr, 5.0f) * fpm;
     int32_t s = t.position;
@@ -241,19 +246,7 @@ void resynthGrain(KModRun& r, int32_t v, TGrainVoice& g) {
 // duration at "Sp" times the recorded speed.
 void formerGrain(KModRun& r, int32_t v, TGrainVoice& g) {
     TPlayhead& t = g.traversal;
-    if (!t.entry) return;
-    if (!t.running()) {
-        stopVoice(g);
-        return;
-    }
-    sendPosition(r, v, t);
-    g.grains.handOver();
-    selectEntry(r, v, g, keyFor(r, v));
-    setPitch(t, pitchOf(r, v));
-    if (!t.entry) {
-        stopVoice(g);
-        return;
-    }
+    if (!t.entry || !handOverGrain(r, v, g)) return;
     const float fs = gConsts.sampleRate;
     float period = t.pitchHz < 0.1f ? fs * 10.0f : fs / t.pitchHz;
     if (!(period >= kMinGrainFrames)) period = kMinGrainFrames;

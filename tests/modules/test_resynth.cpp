@@ -106,6 +106,26 @@ class Resynthesis : public SampleRig {
         return p;
     }
 
+    // Plays the grains `want` (the last one only tells when the one before ends) and
+    // checks their times, the traversal frames sent on "Pos" (framesPerMs frames a ms)
+    // and the frame read at every sample: from the grain's start (the traversal
+    // position, or its whole frame) on at j frames per sample.
+    void playSchedule(KSModul* m, const std::vector<GrainStart>& want, double framesPerMs, double j,
+                      bool wholeFrame) {
+        const Played p = play(m, want.back().time);
+        ASSERT_EQ(p.grainTimes.size(), want.size() - 1);
+        for (size_t k = 0; k + 1 < want.size(); ++k) {
+            EXPECT_EQ(p.grainTimes[k], want[k].time) << "grain " << k;
+            const double frame = std::floor(want[k].traversal);
+            EXPECT_NEAR(p.pos[k] * framesPerMs, frame, wholeFrame ? 0.01 : 1.0) << "grain " << k;
+            const double start = wholeFrame ? frame : want[k].traversal;
+            for (int n = want[k].time; n < want[k + 1].time; ++n)
+                ASSERT_NEAR(p.frames[static_cast<size_t>(n)], start + (n - want[k].time) * j,
+                            0.02 * (1 + j) + 1e-5 * n)
+                    << "grain " << k << " sample " << n;
+        }
+    }
+
     TEventLog log;
     int posTap = -1;
 };
@@ -222,16 +242,8 @@ TEST_F(Resynthesis, GrainScheduleFollowsPitchAndSpeed) {
         send(m, "G", 1.0f);
         const std::vector<GrainStart> want =
             resynthSchedule(c.j, kGrainFrames, c.perSample, kStart, 7);
-        const Played p = play(m, want.back().time);
-        ASSERT_EQ(p.grainTimes.size(), want.size() - 1);
-        for (size_t k = 0; k + 1 < want.size(); ++k) {
-            EXPECT_EQ(p.grainTimes[k], want[k].time) << "grain " << k;
-            EXPECT_NEAR(p.pos[k] * 22.05, std::floor(want[k].traversal), 1.0) << "grain " << k;
-            for (int n = want[k].time; n < want[k + 1].time; ++n)
-                ASSERT_NEAR(p.frames[static_cast<size_t>(n)],
-                            want[k].traversal + (n - want[k].time) * c.j, 0.05)
-                    << "grain " << k << " sample " << n;
-        }
+        // Each grain starts at the traversal's frame and fraction.
+        playSchedule(m, want, 22.05, c.j, false);
     }
 }
 
@@ -307,17 +319,8 @@ TEST_F(Resynthesis, PitchFormerGrainsFollowThePitchAndReadAtTheFormantSpeed) {
         const double perSample = c.rate / kFs;
         const std::vector<GrainStart> want =
             formerSchedule(440.0, perSample, std::floor(20.01 * c.rate / 1000.0), 7);
-        const Played p = play(m, want.back().time);
-        ASSERT_EQ(p.grainTimes.size(), want.size() - 1);
-        for (size_t k = 0; k + 1 < want.size(); ++k) {
-            EXPECT_EQ(p.grainTimes[k], want[k].time) << "grain " << k;
-            const double s = std::floor(want[k].traversal);
-            EXPECT_NEAR(p.pos[k] * c.rate / 1000.0, s, 0.01) << "grain " << k;
-            for (int n = want[k].time; n < want[k + 1].time; ++n)
-                ASSERT_NEAR(p.frames[static_cast<size_t>(n)], s + (n - want[k].time) * c.j,
-                            0.02 * (1 + c.j))
-                    << "grain " << k << " sample " << n;
-        }
+        // Each grain starts at the traversal's frame, fraction 0.
+        playSchedule(m, want, c.rate / 1000.0, c.j, true);
     }
 }
 
