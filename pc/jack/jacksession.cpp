@@ -76,11 +76,15 @@ uint32_t TJackSession::bufferSize() const {
     return m_lib->get_buffer_size(m_client);
 }
 
+bool TJackSession::activate() {
+    if (!m_active && !m_shutDown.load()) m_active = m_lib->activate(m_client) == 0;
+    return m_active;
+}
+
 bool TJackSession::attach(TJackStage stage, IJackProcess* processor) {
     if (stage < 0 || stage >= kJackStageCount || m_shutDown.load()) return false;
     m_stages[stage].store(processor);
-    if (!m_active) m_active = m_lib->activate(m_client) == 0;
-    return m_active;
+    return activate();
 }
 
 void TJackSession::detach(IJackProcess* processor) {
@@ -128,6 +132,7 @@ void TJackSession::connectPhysical(jack_port_t* port, bool output, int32_t index
 }
 
 bool TJackSession::connect(const std::string& from, const std::string& to) {
+    if (!activate()) return false;
     const int rc = m_lib->connect(m_client, from.c_str(), to.c_str());
     return rc == 0 || rc == EEXIST;
 }

@@ -66,7 +66,8 @@ class TJackSession {
     std::vector<std::string> ports(const char* type, unsigned long flags) const;
     // Connects our port to the n-th physical port of the other direction, if there is one.
     void connectPhysical(jack_port_t* port, bool output, int32_t index);
-    // Connects two ports by full name; false when JACK refused.
+    // Connects two ports by full name, activating the client first (the server
+    // connects only ports of active clients); false when JACK refused.
     bool connect(const std::string& from, const std::string& to);
 
     // Statistics for meters and benchmarks: xruns reported by the server, and the
@@ -81,6 +82,7 @@ class TJackSession {
     bool shutDown() const { return m_shutDown.load(); }
 
   private:
+    bool activate();
     TJackSession(const TJackLib* lib, jack_client_t* client);
     ~TJackSession();
     static int onProcess(jack_nframes_t frames, void* self);
