@@ -1,7 +1,7 @@
 // Sample players per voice-sample, rendered through the offline port: a "Sampler"
-// playing a 10 s looped tone in 16 voices at each interpolation quality (0 none,
-// 1 linear, 2 cubic). Each voice plays a different key, so every playhead moves at
-// its own fractional speed.
+// and a "Resynth" (5 ms grains, the default) playing a 10 s looped tone in 16 voices
+// at each interpolation quality (0 none, 1 linear, 2 cubic). Each voice plays a
+// different key, so every playhead moves at its own fractional speed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,14 +42,22 @@ TStr writeTone() {
     return path;
 }
 
-// Note pitch and gate -> "Sampler" (loop on, quality q) -> voices summed -> Audio Out.
-void buildSampler(KEnsemble& ens, int quality, const TStr& tone) {
+// The inputs of a player type wired in the benchmark.
+struct PlayerInputs {
+    int32_t type;
+    int32_t pitch, gate, amp;
+};
+constexpr PlayerInputs kSampler{130, 0, 1, 2};
+constexpr PlayerInputs kResynth{173, 1, 0, 11};
+
+// Note pitch and gate -> player (loop on, quality q) -> voices summed -> Audio Out.
+void buildPlayer(KEnsemble& ens, const PlayerInputs& type, int quality, const TStr& tone) {
     ens.top()->ownInstr()->setVoices(kVoices);
     KChangeBracket bracket(&ens);
     KSModul* top = ens.top();
-    KSModul* sampler = top->createChild(0, 130);
-    sampler->flags = (sampler->flags & ~kQualityMask) | (uint32_t(quality) << kQualityShift);
-    TAudioFileMapEntry* e = sampler->ensureSampleMap()->map.addSample(tone);
+    KSModul* player = top->createChild(0, type.type);
+    player->flags = (player->flags & ~kQualityMask) | (uint32_t(quality) << kQualityShift);
+    TAudioFileMapEntry* e = player->ensureSampleMap()->map.addSample(tone);
     e->values.loopOn = 1;
     KSModul* pitch = top->createChild(1, 7);
     pitch->setRange(0, 127, 0.0f, 127.0f, 0.0);
@@ -57,11 +65,11 @@ void buildSampler(KEnsemble& ens, int quality, const TStr& tone) {
     gate->setRange(0, 127, 0.0f, 1.0f, 0.0);
     KSModul* level = top->createChild(1, 12);
     level->setRange(0, 127, 0.25f, 0.25f, 0.0);
-    sampler->in(0)->connect(*pitch->out(0));
-    sampler->in(1)->connect(*gate->out(0));
-    sampler->in(2)->connect(*level->out(0));
+    player->in(type.pitch)->connect(*pitch->out(0));
+    player->in(type.gate)->connect(*gate->out(0));
+    player->in(type.amp)->connect(*level->out(0));
     KSModul* sum = top->createChild(0, 69);
-    sum->in(0)->connect(*sampler->out(0));
+    sum->in(0)->connect(*player->out(0));
     KSModul* out = top->createChild(0, 114);
     out->in(2)->connect(*sum->out(0));
 }
@@ -72,10 +80,11 @@ benchmark::Counter timePer(double unitsPerIteration) {
                                                      benchmark::Counter::kInvert);
 }
 
-void SamplerVoice(benchmark::State& state) {
+// 16 held notes through the player at the quality state.range(0).
+void playVoices(benchmark::State& state, const PlayerInputs& type) {
     static const TStr tone = writeTone();
     TOfflineRenderer r;
-    buildSampler(r.ensemble(), static_cast<int>(state.range(0)), tone);
+    buildPlayer(r.ensemble(), type, static_cast<int>(state.range(0)), tone);
     std::vector<TMidiFileEvent> notes;
     for (int v = 0; v < kVoices; ++v) {
         TMidiFileEvent e;
@@ -92,7 +101,16 @@ void SamplerVoice(benchmark::State& state) {
         benchmark::DoNotOptimize(r.render(out.data(), kFrames));
     state.counters["per_voice_sample"] = timePer(double(kFrames) * kVoices);
 }
+
+void SamplerVoice(benchmark::State& state) {
+    playVoices(state, kSampler);
+}
 BENCHMARK(SamplerVoice)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void ResynthVoice(benchmark::State& state) {
+    playVoices(state, kResynth);
+}
+BENCHMARK(ResynthVoice)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
