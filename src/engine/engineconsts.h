@@ -44,6 +44,13 @@ struct KEngineConsts {
     int32_t refreshReload; // trunc(0.04 * fs): refresh countdown reload
     float clockIncrement;  // 0.4 * tempo / fs: 24 ticks per quarter note
     float controlRate;     // cr in Hz
+
+    // The tempo clock as the per-sample routines that follow it see it (audio thread,
+    // or under the lock): ticks delivered while it ran, internal or external, and the
+    // number of starts, both counting on and wrapping; and whether it runs.
+    uint32_t clockTickCount;
+    uint32_t clockStartCount;
+    bool clockRunning;
 };
 
 extern KEngineConsts gConsts;

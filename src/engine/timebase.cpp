@@ -24,6 +24,7 @@ inline uint64_t counterNow() {
 TEngine::TEngine() {
     buildEngineTables();
     gCurrentEngine = this;
+    gConsts.clockRunning = false; // the clock is stopped at start
     const uint64_t a = counterNow();
     const uint64_t b = counterNow();
     m_readCost = b - a;
@@ -217,7 +218,9 @@ void TEngine::applySampleRate(float fs) {
 }
 
 void TEngine::clockTick() {
-    if (m_clockRunning) runTickList(gClockList.count, gClockList.routine, gClockList.run);
+    if (!m_clockRunning) return;
+    ++gConsts.clockTickCount;
+    runTickList(gClockList.count, gClockList.routine, gClockList.run);
 }
 
 void TEngine::clockStart() {
@@ -231,6 +234,8 @@ void TEngine::clockStart() {
     c.clockTicks = -1;
     setEngineTempo(c.tempo);
     m_clockRunning = true;
+    c.clockRunning = true;
+    ++c.clockStartCount;
     clockStateChanged();
 }
 
@@ -239,6 +244,7 @@ void TEngine::clockStop() {
     for (int32_t i = 0; i < m_listenerCount; ++i)
         if (m_listeners[i]->eventOutputCount > 0) storeAndSend(m_listeners[i], 0, 0, 0, 0.0f);
     m_clockRunning = false;
+    gConsts.clockRunning = false;
     clockStateChanged();
     for (int32_t i = 0; i < gClockList.count; ++i) {
         KModRun* r = gClockList.run[i];

@@ -219,11 +219,11 @@ int32_t timeOf(const KModRun& run) {
 }
 
 // One compiled delay module's memory. The memory calls back around every rebuild:
-// the engine lock keeps the audio thread out while the frames change, and the lines
-// are attached to the new frames before it may run again.
+// the engine lock keeps the audio thread out while the frames change, and the
+// module's voices are attached to the new frames before it may run again.
 class TDelayLine : public IDelayBufferHost {
   public:
-    explicit TDelayLine(KModRun& run) : m_run(run) {
+    TDelayLine(KModRun& run, TAttachDelayMemory attach) : m_run(run), m_attach(attach) {
         // Start without frames, then ask for the module's time: a failure leaves a
         // valid buffer of time 0.
         m_memory = std::make_unique<TDelayBuffer>(this, run.voiceCount, 0, gConsts.sampleRate);
@@ -232,7 +232,7 @@ class TDelayLine : public IDelayBufferHost {
     TDelayBuffer& memory() { return *m_memory; }
 
     void suspendForDelay() override { lockEngine(); }
-    void delayMemoryChanged() override { attachLines(m_run, m_memory.get()); }
+    void delayMemoryChanged() override { m_attach(m_run, m_memory.get()); }
     void resumeForDelay() override { unlockEngine(); }
 
     // Runs f (which may raise the memory message); on failure the module's time
@@ -249,6 +249,7 @@ class TDelayLine : public IDelayBufferHost {
 
   private:
     KModRun& m_run;
+    const TAttachDelayMemory m_attach;
     std::unique_ptr<TDelayBuffer> m_memory;
 };
 
@@ -263,36 +264,8 @@ TDelayLine* lineOf(const KModRun* run) {
     return it == lines().end() ? nullptr : it->second.get();
 }
 
-// Compile: take the memory. A failure is shown here, since the compile of the other
-// modules must go on; the module then runs without memory.
 void enterDelay(KModRun& run) {
-    try {
-        auto line = std::make_unique<TDelayLine>(run);
-        TDelayLine* l = line.get();
-        lines()[&run] = std::move(line);
-        l->change([&] { l->memory().setTime(timeOf(run)); });
-    } catch (const TError&) {
-        showCurrentError();
-    }
-}
-
-void leaveDelay(KModRun& run) {
-    lines().erase(&run);
-}
-
-// After every structure change: the memory follows the engine rate and the time the
-// record holds (both may have changed while the module stayed compiled).
-void followEngine(KModRun& run) {
-    TDelayLine* l = lineOf(&run);
-    if (!l) return;
-    try {
-        l->change([&] {
-            if (l->memory().rate() != gConsts.sampleRate) l->memory().setRate(gConsts.sampleRate);
-            if (l->memory().timeMs() != timeOf(run)) l->memory().setTime(timeOf(run));
-        });
-    } catch (const TError&) {
-        showCurrentError();
-    }
+    enterDelayMemory(run, attachLines);
 }
 
 TAudioRoutine chooseModDelay(const KModRun& run) {
@@ -301,8 +274,8 @@ TAudioRoutine chooseModDelay(const KModRun& run) {
 }
 
 constexpr KRoutineBinding delay(int32_t type, TAudioRoutine routine, TAudioChooser chooser) {
-    return KRoutineBinding{0,       type,    routine,    chooser,    nullptr,
-                           nullptr, nullptr, enterDelay, leaveDelay, followEngine};
+    return KRoutineBinding{0,       type,    routine,    chooser,          nullptr,
+                           nullptr, nullptr, enterDelay, leaveDelayMemory, followDelayMemory};
 }
 
 constexpr KRoutineBinding kBindings[] = {
@@ -317,6 +290,36 @@ constexpr KEventBinding kEvents[] = {
 };
 
 } // namespace
+
+// A failure is shown here, since the compile of the other modules must go on; the
+// module then runs without memory.
+void enterDelayMemory(KModRun& run, TAttachDelayMemory attach) {
+    try {
+        auto line = std::make_unique<TDelayLine>(run, attach);
+        TDelayLine* l = line.get();
+        lines()[&run] = std::move(line);
+        l->change([&] { l->memory().setTime(timeOf(run)); });
+    } catch (const TError&) {
+        showCurrentError();
+    }
+}
+
+void leaveDelayMemory(KModRun& run) {
+    lines().erase(&run);
+}
+
+void followDelayMemory(KModRun& run) {
+    TDelayLine* l = lineOf(&run);
+    if (!l) return;
+    try {
+        l->change([&] {
+            if (l->memory().rate() != gConsts.sampleRate) l->memory().setRate(gConsts.sampleRate);
+            if (l->memory().timeMs() != timeOf(run)) l->memory().setTime(timeOf(run));
+        });
+    } catch (const TError&) {
+        showCurrentError();
+    }
+}
 
 int32_t interpolationQuality(const KSModul& module) {
     return static_cast<int32_t>((module.flags & kQualityMask) >> kQualityShift);

@@ -1,5 +1,5 @@
-// The delay lines "Static Delay", "Mod. Delay" and "Diffuser Delay": what other
-// layers may ask of them.
+// The delay lines "Static Delay", "Mod. Delay", "Diffuser Delay" and the grain
+// delay: what other layers and module families may ask of them.
 //
 // A compiled delay module owns its delay memory (samples/delaybuf.h) for as long as it
 // is compiled: the memory is taken when the module is compiled (per voice, for the
@@ -13,6 +13,7 @@
 
 class KSModul;
 class IDelayBuffer;
+struct KModRun;
 
 // The interpolation quality of a module (0 none, 1 linear, 2 cubic), kept in the
 // node's third flag byte; "Mod. Delay" picks its routine by it when compiled.
@@ -28,3 +29,13 @@ IDelayBuffer* delayMemoryOf(const KSModul& module);
 // "Memory is low. Cannot finish operation!" when the memory cannot be had; the time
 // is then 0 and the module keeps running without memory.
 void setDelayTime(KSModul& module, int32_t ms);
+
+// The delay memory of a module family's own: the compile hook takes the memory for
+// the record's time (paramB, ms) and attach points the voices at its frames after
+// every rebuild (null memory, or a voice without frames, when it could not be had);
+// the remove hook frees it; the hook after every structure change lets it follow the
+// engine rate and the record's time. User-interface thread, under the engine lock.
+using TAttachDelayMemory = void (*)(KModRun& run, IDelayBuffer* memory);
+void enterDelayMemory(KModRun& run, TAttachDelayMemory attach);
+void leaveDelayMemory(KModRun& run);
+void followDelayMemory(KModRun& run);

@@ -23,6 +23,8 @@ extern const KRoutineFamily kPanelControlFamily;
 extern const KRoutineFamily kDisplayFamily;
 extern const KRoutineFamily kTapedeckFamily;
 extern const KRoutineFamily kResynthFamily;
+extern const KRoutineFamily kBeatLoopFamily;
+extern const KRoutineFamily kGrainDelayFamily;
 
 namespace {
 
@@ -34,7 +36,7 @@ const KRoutineFamily* const kBuiltInFamilies[] = {
     &kFollowerFamily,     &kDelayFamily,         &kMidiSourceFamily,      &kEventLogicFamily,
     &kEventTimingFamily,  &kMidiOutFamily,       &kSequencerFamily,       &kClockFamily,
     &kSamplePlayerFamily, &kPanelControlFamily,  &kDisplayFamily,         &kTapedeckFamily,
-    &kResynthFamily,
+    &kResynthFamily,      &kBeatLoopFamily,      &kGrainDelayFamily,
 };
 
 } // namespace

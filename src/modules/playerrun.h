@@ -40,6 +40,10 @@ void deleteSampleRun(KModRun& run);
 inline bool inputWired(const KModRun& run, int32_t voice, int32_t input) {
     return run.inputs[input * run.voiceStride + voice] != &gConsts.zeroSource;
 }
+// The input's value, or `unwired` when it is not wired.
+inline float inputOr(const KModRun& run, int32_t voice, int32_t input, float unwired) {
+    return inputWired(run, voice, input) ? run.in(voice, input) : unwired;
+}
 // The loop inputs of a voice, each only when wired.
 inline TLoopInputs loopInputs(const KModRun& run, int32_t voice, int32_t ls, int32_t ll) {
     TLoopInputs in;

@@ -27,13 +27,17 @@ void TAudioFileMapEntry::recompute() {
     m_pitchFactor = engineRate > 0.0
                         ? buf.rate() * std::pow(2.0, semis / 12.0) * (1.0 / engineRate) / 440.0
                         : 0.0;
+    const double lengthMs = buf.rate() > 0 ? buf.frames() * 1000.0 / buf.rate() : 0.0;
+    m_blockFactor = blockFactorFor(lengthMs, reference);
+}
+
+int32_t TAudioFileMapEntry::blockFactorFor(double lengthMs, double reference) {
     // Without a usable reference every length fits at d = 1.
     const double limit = reference > 0.0 ? 60000.0 / reference : HUGE_VAL;
-    const double lengthMs = buf.rate() > 0 ? buf.frames() * 1000.0 / buf.rate() : 0.0;
     int32_t d = 1;
     while (!(limit > lengthMs / d) && d < (1 << 28))
         d *= 2;
-    m_blockFactor = d * 4;
+    return d * 4;
 }
 
 // --- Map -----------------------------------------------------------------------------

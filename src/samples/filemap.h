@@ -72,6 +72,10 @@ class TAudioFileMapEntry : public TLink, public IAudioFileBufUser {
     double pitchFactor() const { return m_pitchFactor; }
     // 4 x the smallest power of two d with 60000 / reference > length in ms / d.
     int32_t blockFactor() const { return m_blockFactor; }
+    // The same for a length in ms and a reference: with the tempo in beats per minute
+    // as the reference, the length in 16th notes of the power of two of beats that
+    // holds it. No allocation (the audio thread uses it).
+    static int32_t blockFactorFor(double lengthMs, double reference);
     void recompute();
     void sampleChanged(TAudioFileBuf&) override { recompute(); }
 
