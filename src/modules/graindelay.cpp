@@ -1,13 +1,11 @@
 // "Grain Delay": a delay read by transposed, overlapping grains.
 //
-// Every voice writes "In" into a ring: the largest power of two of frames (at least
-// 4) that fits the voice's delay memory (delays.h), followed by copies of its first
-// three frames so that a fetch reads on past the last index. The write index counts
-// up from the ring size without wrapping (masked when addressing), and grains read
-// at absolute write-index frames (grainplayhead.h). A grain starts every D = "Gr"
-// samples, m = "Dly" behind the write index; a grain transposed up by r = 2^("P"/12)
-// starts (r - 1) x 2D further back, so that it cannot overtake the writing within
-// its life of at most 2D samples. One that does turns back at the write index.
+// Every voice writes "In" into its delay ring (delayring.h) and plays two grains
+// (grainplayhead.h) that read it at absolute write-index frames. A grain starts every
+// D = "Gr" samples, m = "Dly" behind the write index; a grain transposed up by
+// r = 2^("P"/12) starts (r - 1) x 2D further back, so that it cannot overtake the
+// writing within its life of at most 2D samples. One that does turns back at the
+// write index.
 //
 // Words (per voice): 0 "Dly" (the last value sent), 14 "L", 15 "R"; words 4 and 5 of
 // voice 0 hold the per-run data (playerrun.h).
@@ -21,6 +19,7 @@
 #include "engine/eventsend.h"
 #include "engine/lists.h"
 #include "engine/routines.h"
+#include "modules/delayring.h"
 #include "modules/delays.h"
 #include "modules/grainplayhead.h"
 #include "modules/maths.h"
@@ -32,17 +31,12 @@ namespace {
 enum : int32_t { kIn = 0, kP = 1, kDly = 2, kGr = 3, kSm = 4, kPan = 5, kA = 6 };
 enum : int32_t { kDlyOut = 0, kOutL = 14, kOutR = 15 };
 constexpr int32_t kTypeGrainDelay = 169;
-constexpr uint32_t kSmallestRing = 4;
-// The write index goes back by a whole number of rings when it reaches kRebaseAt, so
-// that it and the grain frames stay far from the 32-bit limit however long it runs;
-// grain lengths and the distance a grain starts behind are bounded by kFarthest.
-constexpr int32_t kRebaseAt = 1 << 30;
-constexpr int32_t kFarthest = 1 << 29;
+// Grain lengths and the distance a grain starts behind its delay are bounded by this,
+// so that start frames stay 32-bit integers.
+constexpr int32_t kFarthest = kRingRebaseAt / 2;
 
 struct TGrainDelayVoice {
-    float* ring = nullptr; // frame 0; null without memory
-    uint32_t size = 0;
-    int32_t write = 0; // absolute write index
+    TDelayRing ring;
     TGrainPair grains;
     float period = 0.0f; // F: w passes it once per grain
 };
@@ -82,32 +76,20 @@ void startDelayGrain(KModRun* r, int32_t v, TGrainDelayVoice& g) {
 
     const float ratio = expLookup(r->in(v, kP) * 5.0f + 1200.0f);
     // A delay beyond the ring would read frames already written over.
-    const float most = static_cast<float>(g.size - 1);
+    const float most = static_cast<float>(g.ring.size - 1);
     float delay = dly * gConsts.samplesPerMs - 1.0f;
     if (!(delay > 0.0f)) delay = 0.0f;
     if (delay > most) delay = most;
     float back = ratio > 1.0f ? (ratio - 1.0f) * 2.0f * length : 0.0f;
     if (back > static_cast<float>(kFarthest)) back = static_cast<float>(kFarthest);
-    int32_t start = g.write - static_cast<int32_t>(delay) - static_cast<int32_t>(back);
+    int32_t start = g.ring.write - static_cast<int32_t>(delay) - static_cast<int32_t>(back);
     if (start < 0) start = 0;
 
     TGrainPlayhead& c = p.current;
-    setGrainRing(c, g.ring, nullptr, g.size);
+    setGrainRing(c, g.ring.frames, nullptr, g.ring.size);
     c.end = TGrainPlayhead::kBounce;
-    c.length = g.write;
+    c.length = g.ring.write;
     startGrain(c, start, 0.0f, ratio, inputOr(*r, v, kA, 1.0f), r->in(v, kPan));
-}
-
-void writeRing(TGrainDelayVoice& g, float x) {
-    const uint32_t i = static_cast<uint32_t>(g.write) & (g.size - 1);
-    g.ring[i] = x;
-    if (i < 3) g.ring[g.size + i] = x;
-    if (++g.write < kRebaseAt) return;
-    const int32_t size = static_cast<int32_t>(g.size);
-    const int32_t by = (g.write / size - 1) * size;
-    g.write -= by;
-    g.grains.current.start -= by;
-    g.grains.fading.start -= by;
 }
 
 // --- Audio -------------------------------------------------------------------------------
@@ -119,7 +101,7 @@ template <int Q> void grainDelayAudio() {
     TGrainDelays& d = delaysOf(r);
     for (int32_t v = 0; v < r.voiceCount; ++v) {
         TGrainDelayVoice& g = d.voices[static_cast<size_t>(v)];
-        if (!g.ring) {
+        if (!g.ring.frames) {
             r.out(v, kOutL) = r.out(v, kOutR) = 0.0f;
             continue;
         }
@@ -129,8 +111,8 @@ template <int Q> void grainDelayAudio() {
             p.w -= g.period;
             startDelayGrain(&r, v, g);
         }
-        writeRing(g, r.in(v, kIn));
-        p.current.length = p.fading.length = g.write;
+        writeDelayRing(g.ring, p, r.in(v, kIn));
+        p.current.length = p.fading.length = g.ring.write;
         float left = 0.0f, right = 0.0f;
         grainPairMix<Q, false>(p, left, right);
         r.out(v, kOutL) = left;
@@ -146,14 +128,6 @@ TAudioRoutine chooseGrainDelay(const KModRun& run) {
 
 // --- Memory ------------------------------------------------------------------------------
 
-uint32_t ringSizeFor(int32_t frames) {
-    uint32_t size = kSmallestRing;
-    if (frames < static_cast<int32_t>(size)) return 0;
-    while (size * 2 <= static_cast<uint32_t>(frames))
-        size *= 2;
-    return size;
-}
-
 // After every rebuild of the memory (which clears it): each voice starts afresh on
 // its new ring, and the first sample starts a grain. The copies after the ring lie in
 // the memory's margin when the ring takes all of its frames.
@@ -163,9 +137,9 @@ void attachRings(KModRun& run, IDelayBuffer* memory) {
     static_assert(kDelayMargin >= 3, "the ring's copies need three frames after it");
     for (int32_t v = 0; v < run.voiceCount; ++v) {
         TGrainDelayVoice& g = d.voices[static_cast<size_t>(v)];
-        g.size = ringSizeFor(frames);
-        g.ring = g.size > 0 && memory ? memory->voiceFrames(v) : nullptr;
-        g.write = static_cast<int32_t>(g.size);
+        g.ring.size = delayRingSize(frames);
+        g.ring.frames = g.ring.size > 0 && memory ? memory->voiceFrames(v) : nullptr;
+        g.ring.write = static_cast<int32_t>(g.ring.size);
         g.grains.silence();
         g.grains.w = 0.0f;
         g.period = 0.0f;

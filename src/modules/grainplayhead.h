@@ -94,11 +94,10 @@ struct TGrainPair {
 };
 
 // One output sample of the pair at quality Q (Stereo: right from the source's
-// channel 1, else both sides from channel 0): w grows by wStep; the current grain,
-// crossfaded with the fading one while w <= 1 (which then advances); then the current
-// grain advances.
-template <int Q, bool Stereo> inline void grainPairOut(TGrainPair& p, float& left, float& right) {
-    p.w += p.wStep;
+// channel 1, else both sides from channel 0) at the weight w as it stands: the current
+// grain, crossfaded with the fading one while w <= 1 (which then advances); then the
+// current grain advances.
+template <int Q, bool Stereo> inline void grainPairMix(TGrainPair& p, float& left, float& right) {
     TGrainPlayhead& c = p.current;
     const float cl = fetchSample<Q>(c.left, c.index(), c.fraction);
     const float cr = Stereo ? fetchSample<Q>(c.right, c.index(), c.fraction) : cl;
@@ -115,4 +114,10 @@ template <int Q, bool Stereo> inline void grainPairOut(TGrainPair& p, float& lef
         right = cr * c.gainR;
     }
     advanceGrain(c);
+}
+
+// The same after w grows by wStep.
+template <int Q, bool Stereo> inline void grainPairOut(TGrainPair& p, float& left, float& right) {
+    p.w += p.wStep;
+    grainPairMix<Q, Stereo>(p, left, right);
 }
