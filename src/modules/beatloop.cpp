@@ -33,7 +33,17 @@
 
 namespace {
 
-enum : int32_t { kA = 0, kSt = 2, kSel = 3, kLS = 4, kLL = 5, kP = 6, kSO = 9, kSm = 10, kPan = 11 };
+enum : int32_t {
+    kA = 0,
+    kSt = 2,
+    kSel = 3,
+    kLS = 4,
+    kLL = 5,
+    kP = 6,
+    kSO = 9,
+    kSm = 10,
+    kPan = 11
+};
 enum : int32_t { kLenOut = 0, kL16Out = 1, kP16Out = 2, kCt16Out = 3 };
 enum : int32_t { kOutL = 10, kOutR = 11 };
 enum : int32_t { kClockEvent = 135, kResetEvent = 136 };
@@ -318,6 +328,6 @@ constexpr KEventBinding kEvents[] = {
 } // namespace
 
 // Listed in the registry (routines.cpp).
-extern const KRoutineFamily kBeatLoopFamily = {
-    "beat loop", kBindings, static_cast<int32_t>(std::size(kBindings)), kEvents,
-    static_cast<int32_t>(std::size(kEvents))};
+extern const KRoutineFamily kBeatLoopFamily = {"beat loop", kBindings,
+                                               static_cast<int32_t>(std::size(kBindings)), kEvents,
+                                               static_cast<int32_t>(std::size(kEvents))};

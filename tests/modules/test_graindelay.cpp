@@ -77,7 +77,8 @@ TEST_F(GrainDelay, ReadsTheRingAtTheDelayWithThePanGains) {
             x = static_cast<float>(std::sin(0.05 * n) + 0.0001 * n);
             in.push_back(x);
             run(1);
-            const double want = n >= c.expectDelay ? in[static_cast<size_t>(n - c.expectDelay)] : 0.0;
+            const double want =
+                n >= c.expectDelay ? in[static_cast<size_t>(n - c.expectDelay)] : 0.0;
             ASSERT_NEAR(out(m, "L"), c.gainL * want, 1e-5) << "sample " << n;
             ASSERT_NEAR(out(m, "R"), c.gainR * want, 1e-5) << "sample " << n;
         }
@@ -177,9 +178,17 @@ TEST(DelayRing, SizeIsTheLargestPowerOfTwoThatFits) {
     const struct {
         int32_t frames;
         uint32_t size;
-    } cases[] = {{0, 0},         {3, 0},         {4, 4},           {7, 4},
-                 {8, 8},         {4410, 4096},   {44100, 32768},   {65536, 65536},
-                 {65535, 32768}, {-5, 0},        {INT32_MAX, 1u << 30}};
+    } cases[] = {{0, 0},
+                 {3, 0},
+                 {4, 4},
+                 {7, 4},
+                 {8, 8},
+                 {4410, 4096},
+                 {44100, 32768},
+                 {65536, 65536},
+                 {65535, 32768},
+                 {-5, 0},
+                 {INT32_MAX, 1u << 30}};
     for (const auto& c : cases)
         EXPECT_EQ(delayRingSize(c.frames), c.size) << c.frames;
 }
