@@ -76,10 +76,6 @@ bool isResynth(const KModRun& r) {
     return r.routines && r.routines->type == kTypeResynth;
 }
 
-// An input's value, or the module's default when it is not wired.
-float inputOr(const KModRun& r, int32_t v, int32_t input, float unwired) {
-    return inputWired(r, v, input) ? r.in(v, input) : unwired;
-}
 float pitchOf(const KModRun& r, int32_t v) {
     return inputOr(r, v, kP, 60.0f);
 }
