@@ -46,13 +46,21 @@ void TMultiMedia::registerKind() {
         {kAudioPortMultiMedia, "MultiMedia", &TMultiMedia::available, &createMultiMedia, 2});
 }
 
-TMultiMedia::TMultiMedia(KEnsemble* ensemble) : TAudioInOut(ensemble) {
+TMultiMediaDevices systemMultiMediaDevices() {
+    return {audioDeviceLists(), &createAlsaWaveOut, &createAlsaWaveIn, true};
+}
+
+TMultiMedia::TMultiMedia(KEnsemble* ensemble) : TMultiMedia(ensemble, systemMultiMediaDevices()) {}
+
+TMultiMedia::TMultiMedia(KEnsemble* ensemble, TMultiMediaDevices devices)
+    : TAudioInOut(ensemble), m_devices(std::move(devices)) {
     m_resolution = validResolution(TSettings::readNumber("MmeResolution", 5));
     m_inDelay = std::max(1, TSettings::readNumber("MmeInDelay", 400) / m_resolution);
     m_outDelay = std::max(1, TSettings::readNumber("MmeOutDelay", 400) / m_resolution);
-    m_inDevice = storedDeviceIndex(audioInputDevices(), TSettings::readText("MmeInPort", TStr()));
+    m_inDevice =
+        storedDeviceIndex(m_devices.lists.inputs, TSettings::readText("MmeInPort", TStr()));
     m_outDevice =
-        storedDeviceIndex(audioOutputDevices(), TSettings::readText("MmeOutPort", TStr()));
+        storedDeviceIndex(m_devices.lists.outputs, TSettings::readText("MmeOutPort", TStr()));
     m_inputFirst = TSettings::readText("MmeInputFirst", TStr()).c_str();
     m_prevIn = m_inDevice;
     m_prevOut = m_outDevice;
@@ -65,9 +73,9 @@ TMultiMedia::~TMultiMedia() {
     closeHook();
     TSettingsBatch batch;
     TSettings::writeNumber("MmeResolution", m_resolution);
-    TSettings::writeText("MmeInPort", audioInputDevices()[m_inDevice]);
+    TSettings::writeText("MmeInPort", m_devices.lists.inputs[m_inDevice]);
     TSettings::writeNumber("MmeInDelay", m_inDelay * m_resolution);
-    TSettings::writeText("MmeOutPort", audioOutputDevices()[m_outDevice]);
+    TSettings::writeText("MmeOutPort", m_devices.lists.outputs[m_outDevice]);
     TSettings::writeNumber("MmeOutDelay", m_outDelay * m_resolution);
     TSettings::writeText("MmeInputFirst", TStr(m_inputFirst.c_str()));
 }
@@ -85,7 +93,7 @@ void TMultiMedia::computeBlockSizes() {
 }
 
 bool TMultiMedia::bridgeOutput() const {
-    return m_outDevice > audioDeviceLists().alsaOutputs;
+    return m_outDevice > m_devices.lists.alsaOutputs;
 }
 
 // --- Devices ----------------------------------------------------------------------------
@@ -93,8 +101,8 @@ bool TMultiMedia::bridgeOutput() const {
 bool TMultiMedia::openInput() {
     const bool wanted = m_inDevice > 0 && (audioInModuleCount() > 0 || m_forceInput);
     if (!wanted) return true;
-    if (!m_waveIn) m_waveIn = createAlsaWaveIn();
-    const std::string pcm = withoutPrefix(audioInputDevices()[m_inDevice], kAlsaPrefix);
+    if (!m_waveIn) m_waveIn = m_devices.waveIn();
+    const std::string pcm = withoutPrefix(m_devices.lists.inputs[m_inDevice], kAlsaPrefix);
     m_inputOpen = m_waveIn->open(pcm, m_rate, m_largeFrames);
     return m_inputOpen;
 }
@@ -103,15 +111,15 @@ bool TMultiMedia::openOutput() {
     if (m_outDevice <= 0) return true;
     if (bridgeOutput()) {
         if (!m_bridge) m_bridge = std::make_unique<TJackBridge>();
-        m_outputOpen = m_bridge->open(m_outDevice - audioDeviceLists().alsaOutputs - 1);
+        m_outputOpen = m_bridge->open(m_outDevice - m_devices.lists.alsaOutputs - 1);
         if (m_outputOpen) {
             m_rate = static_cast<int32_t>(m_bridge->session()->sampleRate());
             computeBlockSizes();
         }
         return m_outputOpen;
     }
-    if (!m_waveOut) m_waveOut = createAlsaWaveOut();
-    const std::string pcm = withoutPrefix(audioOutputDevices()[m_outDevice], kAlsaPrefix);
+    if (!m_waveOut) m_waveOut = m_devices.waveOut();
+    const std::string pcm = withoutPrefix(m_devices.lists.outputs[m_outDevice], kAlsaPrefix);
     m_outputOpen = m_waveOut->open(pcm, m_rate, m_largeFrames);
     return m_outputOpen;
 }
@@ -248,19 +256,19 @@ float TMultiMedia::averageRecordAhead() {
 }
 
 int32_t TMultiMedia::inputEntryCount() const {
-    return static_cast<int32_t>(audioInputDevices().size());
+    return static_cast<int32_t>(m_devices.lists.inputs.size());
 }
 
 TStr TMultiMedia::inputEntry(int32_t i) const {
-    return i >= 0 && i < inputEntryCount() ? audioInputDevices()[i] : TStr();
+    return i >= 0 && i < inputEntryCount() ? m_devices.lists.inputs[i] : TStr();
 }
 
 int32_t TMultiMedia::outputEntryCount() const {
-    return static_cast<int32_t>(audioOutputDevices().size());
+    return static_cast<int32_t>(m_devices.lists.outputs.size());
 }
 
 TStr TMultiMedia::outputEntry(int32_t i) const {
-    return i >= 0 && i < outputEntryCount() ? audioOutputDevices()[i] : TStr();
+    return i >= 0 && i < outputEntryCount() ? m_devices.lists.outputs[i] : TStr();
 }
 
 bool TMultiMedia::selectDevice(int32_t& selected, int32_t i, int32_t count) {

@@ -16,17 +16,30 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "audio/audioio.h"
 #include "base/tstr.h"
+#include "pc/audio/audiodevices.h"
 #include "pc/audio/livestats.h"
 #include "pc/audio/ticktimer.h"
 
 class IWaveOut;
 class IWaveIn;
 class TJackBridge;
+
+// What the port plays through: the machine's device lists, wave devices and timer
+// by default. Tests give their own lists and wave devices and tick the port
+// themselves (no timer thread).
+struct TMultiMediaDevices {
+    TAudioDeviceLists lists;
+    std::function<std::unique_ptr<IWaveOut>()> waveOut;
+    std::function<std::unique_ptr<IWaveIn>()> waveIn;
+    bool timer = true;
+};
+TMultiMediaDevices systemMultiMediaDevices();
 
 class TMultiMedia : public TAudioInOut, public ILiveStats {
   public:
@@ -35,6 +48,7 @@ class TMultiMedia : public TAudioInOut, public ILiveStats {
     static constexpr int32_t kQueueSlack = 20;      // blocks the queue may run over
 
     explicit TMultiMedia(KEnsemble* ensemble);
+    TMultiMedia(KEnsemble* ensemble, TMultiMediaDevices devices);
     // Stops streaming and writes the settings.
     ~TMultiMedia() override;
 
@@ -113,6 +127,8 @@ class TMultiMedia : public TAudioInOut, public ILiveStats {
     void computeInto(int16_t* out, int32_t frames);
     bool tickOnce(); // false: nothing more this tick
     bool bridgeOutput() const;
+
+    TMultiMediaDevices m_devices;
 
     // Settings.
     int32_t m_resolution = 5;

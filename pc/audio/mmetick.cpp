@@ -36,7 +36,7 @@ void TMultiMedia::startStreaming() {
         }
     }
     if (m_inputOpen) m_waveIn->start();
-    m_timer.start(m_resolution, &TMultiMedia::onTick, this);
+    if (m_devices.timer) m_timer.start(m_resolution, &TMultiMedia::onTick, this);
 }
 
 void TMultiMedia::stopStreaming() {

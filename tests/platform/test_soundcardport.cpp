@@ -1,0 +1,277 @@
+// The sound-card port's ticks over fake wave devices, ticked by the test (no timer,
+// no clock): block sizes per resolution, the play-ahead silence at start, the choice
+// of small and large blocks that holds the queue at its target, the play-ahead
+// adjustment while streaming, the averages, and input read record-ahead behind the
+// card into the engine's Audio In.
+#include <cstdlib>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/message.h"
+#include "base/settings.h"
+#include "base/shared.h"
+#include "base/tempfolder.h"
+#include "base/tstr.h"
+#include "fakewave.h"
+#include "mod/ensemble.h"
+#include "mod/mod.h"
+#include "mod/modfixture.h"
+#include "pc/audio/mme.h"
+
+namespace {
+
+bool silent(const std::vector<int16_t>& block) {
+    return std::all_of(block.begin(), block.end(), [](int16_t v) { return v == 0; });
+}
+
+class SoundCardPort : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("QUARVEL_CONFIG_DIR", m_folder.path().c_str(), 1);
+        TSettings::close();
+        TSettings::writeText("MmeOutPort", TStr("card")); // the entry without its prefix
+        TSettings::writeText("MmeInPort", TStr("capture"));
+    }
+    void TearDown() override {
+        if (port) port->stop();
+        ensemble.reset(); // the structure leaves the engine first
+        port.reset();
+        TSettings::close();
+    }
+
+    // The port over the fakes, streaming (the first ticks are the test's).
+    void start(bool withAudioIn = false) {
+        TMultiMediaDevices devices;
+        devices.lists.inputs = {TStr("None"), TStr("ALSA: capture")};
+        devices.lists.outputs = {TStr("None"), TStr("ALSA: card"), TStr("ALSA: other")};
+        devices.lists.alsaOutputs = 2;
+        devices.waveOut = [this] {
+            auto o = std::make_unique<TFakeWaveOut>();
+            out = o.get();
+            return o;
+        };
+        devices.waveIn = [this] {
+            auto i = std::make_unique<TFakeWaveIn>();
+            in = i.get();
+            in->recorded = recorded;
+            in->busy = busyInputs;
+            return i;
+        };
+        devices.timer = false;
+        ensemble = std::make_unique<KEnsemble>();
+        // One card frame per engine sample (a new ensemble may have set its own factor).
+        gSampleRateFactor.set(1.0f);
+        port = std::make_unique<TMultiMedia>(ensemble.get(), std::move(devices));
+        ensemble->setEngine(port.get());
+        ensemble->setAudioPort(port.get());
+        if (withAudioIn) {
+            // Audio In straight to Audio Out: the card's input comes back out as it was.
+            KSModul* audioIn = ensemble->top()->createChild(0, 113);
+            KSModul* audioOut = ensemble->top()->createChild(0, 114);
+            ASSERT_TRUE(audioIn && audioOut);
+            ASSERT_TRUE(audioOut->in(2)->connect(*audioIn->out(0)));
+            ASSERT_TRUE(audioOut->in(3)->connect(*audioIn->out(1)));
+        }
+        port->start();
+        ASSERT_NE(out, nullptr) << "the output was not opened";
+    }
+
+    // One tick; the blocks it queued.
+    std::vector<std::vector<int16_t>> tick() {
+        const size_t before = out->blocks.size();
+        port->tick();
+        return {out->blocks.begin() + static_cast<long>(before), out->blocks.end()};
+    }
+    // One tick with `ahead` blocks still queued at the device.
+    std::vector<std::vector<int16_t>> tickAhead(uint32_t ahead) {
+        out->leaveAhead(port->blocksWritten(), ahead);
+        return tick();
+    }
+
+    TTempFolder m_folder;
+    std::deque<int16_t> recorded; // what the input device will have recorded
+    std::set<std::string> busyInputs;
+    std::unique_ptr<KEnsemble> ensemble;
+    std::unique_ptr<TMultiMedia> port;
+    TFakeWaveOut* out = nullptr;
+    TFakeWaveIn* in = nullptr;
+};
+
+TEST_F(SoundCardPort, BlockSizesAndThePlayAheadSilencePerResolution) {
+    const struct {
+        int32_t resolution, small, large, target;
+    } cases[] = {{5, 216, 224, 80}, {10, 432, 448, 40}, {20, 864, 896, 20}};
+    for (const auto& c : cases) {
+        TSettings::writeNumber("MmeResolution", c.resolution);
+        start();
+        EXPECT_EQ(port->resolution(), c.resolution);
+        EXPECT_EQ(port->smallBlock(), c.small) << c.resolution << " ms";
+        EXPECT_EQ(port->largeBlock(), c.large) << c.resolution << " ms";
+        EXPECT_EQ(port->playAheadBlocks(), c.target) << "400 ms at " << c.resolution << " ms";
+        EXPECT_EQ(out->opened, std::vector<std::string>{"card"});
+        EXPECT_EQ(out->rate, 44100);
+        // Before the first tick: the target in silent large blocks, then the device starts.
+        ASSERT_EQ(out->blocks.size(), static_cast<size_t>(c.target));
+        for (const auto& b : out->blocks) {
+            EXPECT_EQ(b.size(), static_cast<size_t>(2 * c.large));
+            EXPECT_TRUE(silent(b));
+        }
+        EXPECT_EQ(out->starts, 1);
+        EXPECT_EQ(port->blocksWritten(), static_cast<uint32_t>(c.target));
+        TearDown();
+        out = nullptr;
+        SetUp();
+    }
+}
+
+TEST_F(SoundCardPort, SmallOrLargeBlocksHoldTheQueueAtItsTarget) {
+    start();
+    // Blocks still queued at the device when the tick comes, and what the tick queues.
+    const struct {
+        uint32_t ahead;
+        size_t frames; // 0: the tick does nothing
+    } cases[] = {
+        {0, 224},  {79, 224},  {80, 224}, // at or below the target: a large block
+        {81, 216}, {100, 216},            // above: a small one
+        {101, 0},  {150, 0},              // more than 20 over: the tick waits
+    };
+    for (const auto& c : cases) {
+        const uint32_t written = port->blocksWritten();
+        const auto queued = tickAhead(c.ahead);
+        if (c.frames == 0) {
+            EXPECT_TRUE(queued.empty()) << c.ahead << " ahead";
+            EXPECT_EQ(port->blocksWritten(), written);
+        } else {
+            ASSERT_EQ(queued.size(), 1u) << c.ahead << " ahead";
+            EXPECT_EQ(queued[0].size(), 2 * c.frames) << c.ahead << " ahead";
+            EXPECT_EQ(port->blocksWritten(), written + 1);
+        }
+    }
+}
+
+TEST_F(SoundCardPort, LoweringPlayAheadSkipsTicksRaisingItQueuesSilence) {
+    start();
+    tickAhead(80);
+    port->setPlayAhead(200);
+    EXPECT_EQ(port->playAhead(), 200);
+    EXPECT_EQ(port->playAheadBlocks(), 40);
+    EXPECT_EQ(port->adjustment(), 40);
+    for (int32_t i = 0; i < 40; ++i)
+        ASSERT_TRUE(tickAhead(80).empty()) << "tick " << i << " of the 40 to skip";
+    EXPECT_EQ(port->adjustment(), 0);
+    EXPECT_EQ(tickAhead(40).size(), 1u);
+
+    port->setPlayAhead(400);
+    EXPECT_EQ(port->adjustment(), -40);
+    const auto queued = tickAhead(40);
+    ASSERT_EQ(queued.size(), 41u) << "40 silent blocks, then the processed one";
+    for (size_t i = 0; i < 40; ++i)
+        EXPECT_TRUE(silent(queued[i])) << "extra block " << i;
+    EXPECT_EQ(port->adjustment(), 0);
+    EXPECT_EQ(tickAhead(80).size(), 1u) << "the next tick is an ordinary one";
+    // The same ms again changes nothing.
+    port->setPlayAhead(400);
+    EXPECT_EQ(port->adjustment(), 0);
+}
+
+TEST_F(SoundCardPort, AveragesSinceLastAskedInMilliseconds) {
+    for (int32_t i = 0; i < 224 * 30; ++i) { // 30 large blocks recorded at start
+        recorded.push_back(1);
+        recorded.push_back(-1);
+    }
+    TSettings::writeNumber("MmeInDelay", 20); // 4 blocks of record ahead
+    start(true);
+    ASSERT_NE(in, nullptr) << "a structure with Audio In opens the input";
+    EXPECT_EQ(port->averagePlayAhead(), 0.0f) << "nothing ticked yet";
+    tickAhead(80);
+    tickAhead(82);
+    tickAhead(84);
+    EXPECT_FLOAT_EQ(port->averagePlayAhead(), 82 * 5.0f);
+    EXPECT_EQ(port->averagePlayAhead(), 0.0f) << "asking resets the sums";
+    // Record ahead: the blocks waiting at the input when a tick's block has been read.
+    // The record-ahead silence (4 x 224 frames) is not used up yet: nothing is read.
+    tickAhead(80);
+    EXPECT_FLOAT_EQ(port->averageRecordAhead(), 30 * 5.0f);
+
+    // A new resolution rescales the sums with the counts: the averages stay in ms.
+    tickAhead(80);
+    tickAhead(80);
+    port->setResolution(10);
+    EXPECT_EQ(port->playAheadBlocks(), 40);
+    EXPECT_EQ(port->recordAhead(), 20);
+    EXPECT_FLOAT_EQ(port->averagePlayAhead(), 400.0f);
+}
+
+TEST_F(SoundCardPort, InputArrivesRecordAheadBehindTheCardInOrder) {
+    constexpr int32_t kFrames = 3000;
+    for (int32_t i = 0; i < kFrames; ++i) {
+        recorded.push_back(static_cast<int16_t>(i * 7 - 10000));
+        recorded.push_back(static_cast<int16_t>(10000 - i * 3));
+    }
+    TSettings::writeNumber("MmeInDelay", 50); // 10 blocks: 2240 frames of silence first
+    start(true);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->opened, std::vector<std::string>{"capture"});
+    const size_t playAhead = out->blocks.size();
+    std::vector<int16_t> played;
+    while (played.size() < 2 * (2240 + kFrames + 224))
+        for (const auto& b : tickAhead(80))
+            played.insert(played.end(), b.begin(), b.end());
+    EXPECT_EQ(playAhead, 80u);
+    for (size_t f = 0; f < 2240; ++f)
+        ASSERT_EQ(played[2 * f], 0) << "record-ahead frame " << f << " is not silent";
+    for (int32_t i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(played[2 * (2240 + i)], static_cast<int16_t>(i * 7 - 10000)) << "frame " << i;
+        ASSERT_EQ(played[2 * (2240 + i) + 1], static_cast<int16_t>(10000 - i * 3)) << "frame " << i;
+    }
+    EXPECT_EQ(played[2 * (2240 + kFrames)], 0) << "nothing more was recorded";
+}
+
+TEST_F(SoundCardPort, AStructureWithoutAudioInNeverOpensTheInput) {
+    start(false);
+    EXPECT_EQ(in, nullptr);
+    EXPECT_EQ(port->selectedInput(), 1);
+    EXPECT_EQ(port->inputChannelCount(), 2);
+}
+
+TEST_F(SoundCardPort, ADeviceInUseFallsBackToThePreviousSelection) {
+    start(true);
+    MessageCapture shown;
+    out->busy.insert("other");
+    EXPECT_FALSE(port->selectOutput(2));
+    EXPECT_EQ(shown.shown,
+              std::vector<std::string>{"Audio outport is in use by another application."});
+    EXPECT_EQ(port->selectedOutput(), 1);
+    EXPECT_EQ(out->opened.back(), "card") << "the previous device is open again";
+
+    // The stored selection itself busy: both go to "None" without a message.
+    shown.shown.clear();
+    out->busy.insert("card");
+    port->suspend();
+    port->resume();
+    EXPECT_TRUE(shown.shown.empty());
+    EXPECT_EQ(port->selectedOutput(), 0);
+    EXPECT_EQ(port->selectedInput(), 0);
+    EXPECT_EQ(port->outputChannelCount(), 0);
+    const size_t queued = out->blocks.size();
+    port->tick(); // "None": nothing is queued anywhere
+    EXPECT_EQ(out->blocks.size(), queued);
+}
+
+TEST_F(SoundCardPort, AnInputInUseIsNamedAndTheOutputKept) {
+    busyInputs.insert("capture");
+    TSettings::writeText("MmeInPort", TStr("None"));
+    start(true);
+    MessageCapture shown;
+    EXPECT_FALSE(port->selectInput(1));
+    EXPECT_EQ(shown.shown,
+              std::vector<std::string>{"Audio inport is in use by another application."});
+    EXPECT_EQ(port->selectedInput(), 0);
+    EXPECT_EQ(port->selectedOutput(), 1);
+}
+
+} // namespace
