@@ -2,6 +2,7 @@
 // countdown and carry rules, worked out here in double precision; the frames each
 // grain reads, told by ramp samples whose value names the frame; defaults of unwired
 // inputs; grains on the period marks of the sample's analysis.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -154,6 +155,47 @@ TEST_F(Resynthesis, UnwiredInputsPlayTheSampleAtItsOwnSpeedToItsEnd) {
     // "Lng" at the gate (before play() cleared the log) and at every grain start.
     ASSERT_EQ(lengths.size(), 1u);
     EXPECT_FLOAT_EQ(lengths[0], kFrames / 22.05f);
+}
+
+// Grain gains: "A" times the entry's level, at "Pan" plus the entry's pan offset
+// through the pan law (p = (pan + 1) / 2, left 1 - p^2, right 1 - (1 - p)^2).
+TEST_F(Resynthesis, AmplitudeEntryLevelAndPanSetTheGrainGains) {
+    requireSox();
+    const std::string path = ramp("ramp.wav", 4000, 22050);
+    const struct {
+        int levelDb;
+        float entryPan;
+        bool panWired;
+        float pan;
+        float amp;
+    } cases[] = {
+        {0, 0.0f, false, 0.0f, 1.0f}, {-6, 0.0f, false, 0.0f, 1.0f},  {0, 0.5f, false, 0.0f, 0.5f},
+        {6, 0.5f, true, -1.5f, 2.0f}, {0, -0.25f, true, 0.75f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.levelDb << " dB, entry pan " << c.entryPan);
+        for (int type : {kResynth, kPitchFormer}) {
+            KSModul* m = player(type, path);
+            entry(m).values.gain = c.levelDb;
+            entry(m).values.pan = c.entryPan;
+            samplePlayerMapChanged(*m);
+            float amp = c.amp, pan = c.pan, st = 50.0f, sm = 1e-5f;
+            feed(m, "A", &amp);
+            feed(m, "Sm", &sm);
+            feed(m, "St", &st);
+            if (c.panWired) feed(m, "Pan", &pan);
+            send(m, "G", 1.0f);
+            run(2);
+            double p = (c.pan + c.entryPan + 1.0) / 2.0;
+            p = std::clamp(p, 0.0, 1.0);
+            const double a = c.amp * std::pow(10.0, c.levelDb / 20.0);
+            // The second sample of the first grain: frame 1102 and a half.
+            const double x = out(m, "L") / (1.0 - p * p) / a;
+            EXPECT_NEAR(x * 32767.0, 1103.5, 0.01) << "type " << type;
+            EXPECT_NEAR(out(m, "R"), a * (1.0 - (1.0 - p) * (1.0 - p)) * x, 1e-6)
+                << "type " << type;
+        }
+    }
 }
 
 // A looped entry, "LS" 40 ms and "LL" 30 ms: while the gate is held the traversal
