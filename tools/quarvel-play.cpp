@@ -317,7 +317,7 @@ TRunResult run(const TOptions& o, IAudioInOut& port, TAudioInOut& engine, KEnsem
             break;
         }
         timerService().run(now);
-        midi.processDeferred();
+        if (midi.deferredPending()) midi.processDeferred();
         if (player) player->feed();
         if (now >= nextUsage) { // the control box's once-a-second reading
             usage = port.totalUsage();

@@ -1,6 +1,8 @@
 // Moving panel controls on the engine side, and the hand-over of switch moves.
 #include "engine/controlmoves.h"
 
+#include <atomic>
+
 #include "engine/engine.h"
 #include "engine/eventsend.h"
 #include "engine/modrun.h"
@@ -18,6 +20,13 @@ struct TSwitchMove {
 // Written under the engine lock only.
 TSwitchMove gDeferred[kMaxDeferredSwitches];
 int32_t gDeferredCount = 0;
+// gDeferredCount > 0, for readers without the lock.
+std::atomic<bool> gWaiting{false};
+
+void setCount(int32_t count) {
+    gDeferredCount = count;
+    gWaiting.store(count > 0, std::memory_order_release);
+}
 
 } // namespace
 
@@ -50,7 +59,13 @@ void deferSwitchMove(KModRun& run, int32_t index) {
             gDeferred[i].index = index;
             return;
         }
-    if (gDeferredCount < kMaxDeferredSwitches) gDeferred[gDeferredCount++] = {run.module, index};
+    if (gDeferredCount == kMaxDeferredSwitches) return;
+    gDeferred[gDeferredCount] = {run.module, index};
+    setCount(gDeferredCount + 1);
+}
+
+bool switchMovesWaiting() {
+    return gWaiting.load(std::memory_order_acquire);
 }
 
 void applyDeferredSwitchMoves() {
@@ -61,7 +76,7 @@ void applyDeferredSwitchMoves() {
         count = gDeferredCount;
         for (int32_t i = 0; i < count; ++i)
             moves[i] = gDeferred[i];
-        gDeferredCount = 0;
+        setCount(0);
     }
     // Each move opens a change bracket, which takes the lock itself.
     for (int32_t i = 0; i < count; ++i)
@@ -72,5 +87,5 @@ void forgetDeferredSwitchMove(const KSModul& module) {
     int32_t kept = 0;
     for (int32_t i = 0; i < gDeferredCount; ++i)
         if (gDeferred[i].module != &module) gDeferred[kept++] = gDeferred[i];
-    gDeferredCount = kept;
+    setCount(kept);
 }

@@ -23,5 +23,8 @@ void deferSwitchMove(KModRun& run, int32_t index);
 // Applies the waiting moves through KSModul::setSwitchPosition, in the order asked.
 // User-interface thread, engine lock not held.
 void applyDeferredSwitchMoves();
+// Whether a move waits, without the lock (any thread): lets an idle loop skip the
+// lock that applying takes.
+bool switchMovesWaiting();
 // A module leaving the engine drops its waiting move. Engine lock held.
 void forgetDeferredSwitchMove(const KSModul& module);

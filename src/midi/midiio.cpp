@@ -190,6 +190,7 @@ void TMidiInOut::learn(KInstr& instr, int32_t channel, int32_t controller, int32
     const int32_t before = static_cast<int32_t>(m_previous.load(std::memory_order_relaxed) >> 24);
     teachController(instr, controller, learnIncremental(value, before));
     m_learned[m_learnedCount++] = &instr;
+    m_deferredWaiting.store(true, std::memory_order_release);
 }
 
 bool TMidiInOut::learnPending(const KInstr* instr) const {
@@ -205,6 +206,7 @@ void TMidiInOut::deferRecall(KInstr* instr, int32_t program) {
             return;
         }
     m_recalls[m_recallCount++] = Recall{instr, program};
+    m_deferredWaiting.store(true, std::memory_order_release);
 }
 
 void TMidiInOut::forgetDeferred(const KInstr* instr) {
@@ -216,6 +218,11 @@ void TMidiInOut::forgetDeferred(const KInstr* instr) {
     for (int32_t i = 0; i < m_recallCount; ++i)
         if (m_recalls[i].instr != instr) m_recalls[kept++] = m_recalls[i];
     m_recallCount = kept;
+    m_deferredWaiting.store(m_learnedCount + m_recallCount > 0, std::memory_order_release);
+}
+
+bool TMidiInOut::deferredPending() const {
+    return m_deferredWaiting.load(std::memory_order_acquire) || switchMovesWaiting();
 }
 
 void TMidiInOut::processDeferred() {
@@ -233,6 +240,7 @@ void TMidiInOut::processDeferred() {
             recalls[i] = m_recalls[i];
         m_learnedCount = 0;
         m_recallCount = 0;
+        m_deferredWaiting.store(false, std::memory_order_release);
     }
     // Both notify windows and may change the structure: outside the lock, in order.
     for (int32_t i = 0; i < learnedCount; ++i)

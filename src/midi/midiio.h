@@ -110,8 +110,12 @@ class TMidiInOut : public IMidiInOut {
     void playNote(int32_t note, int32_t velocity) override;
     bool midiReceived() override { return m_received.exchange(false); }
     bool selectedInstrumentReceivedMidi() override { return m_selectedReceived.exchange(false); }
-    // User-interface thread: finishes what dispatch() left for it.
+    // User-interface thread: finishes what dispatch() left for it. It takes the engine
+    // lock, so an idle loop calls it only when deferredPending().
     void processDeferred();
+    // Whether processDeferred() has anything to do (any thread, no lock): a learn
+    // switch, a snapshot recall or a switch move waits.
+    bool deferredPending() const;
 
     // --- Output ----------------------------------------------------------------------
     // User-interface thread, under the engine lock. Installing beyond 64 is ignored.
@@ -169,4 +173,6 @@ class TMidiInOut : public IMidiInOut {
     };
     Recall m_recalls[kMaxDeferred] = {};
     int32_t m_recallCount = 0;
+    // m_learnedCount + m_recallCount > 0, for readers without the lock.
+    std::atomic<bool> m_deferredWaiting{false};
 };

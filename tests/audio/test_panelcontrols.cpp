@@ -23,6 +23,7 @@ constexpr int32_t kAudioAdd2 = 0, kEventAdd2 = 6, kAudioOut = 114;
 constexpr int32_t kOutLeft = 2; // Audio Out inputs: Tun, Lvl, L, R
 constexpr int32_t kFader = 1, kButton = 17, kController = 12;
 constexpr int32_t kAudioSwitch1 = 0, kAudioSwitch2 = 1, kEventSwitch2 = 7, kSwitch2x2 = 14;
+constexpr int32_t kSwitchGroup = 7;
 constexpr int32_t kLearnedNumber = 20; // controller or note
 constexpr float kA = 0.5f, kB = -0.5f; // the two sources a switch chooses between
 constexpr float kOff = 0.25f, kOn = 0.75f;
@@ -130,7 +131,10 @@ class PanelControlTable : public ::testing::TestWithParam<ControlCase> {
             else
                 handleMessage(instr, kMidiControlChange, kLearnedNumber, c.learned);
         }
+        // A switch's move waits for the interface thread; an idle loop asks cheaply.
+        EXPECT_EQ(switchMovesWaiting(), c.group == kSwitchGroup);
         applyDeferredSwitchMoves();
+        EXPECT_FALSE(switchMovesWaiting());
     }
 
     TTempFolder folder;

@@ -182,14 +182,18 @@ TEST_F(Port, ProgramChangeRecallsTheSnapshotLater) {
     Probe p("p");
     port.registerInstrument(&p.instr, 0);
     p.instr.programRecallsSnapshot = true;
+    EXPECT_FALSE(port.deferredPending());
     receive(msg(0xC0, 9));
     receive(msg(0xC0, 12)); // the latest program wins
     EXPECT_EQ(p.instr.currentSnapshot, 0) << "not on the engine side";
+    EXPECT_TRUE(port.deferredPending());
     port.processDeferred();
     EXPECT_EQ(p.instr.currentSnapshot, 12);
+    EXPECT_FALSE(port.deferredPending());
     // An unregistered instrument has nothing left pending.
     receive(msg(0xC0, 20));
     port.unregisterInstrument(&p.instr, 0);
+    EXPECT_FALSE(port.deferredPending());
     port.processDeferred();
     EXPECT_EQ(p.instr.currentSnapshot, 12);
 }
@@ -303,8 +307,10 @@ TEST_F(Learn, ModeFromTheTwoValues) {
         EXPECT_EQ(b.number, 7);
         EXPECT_EQ(b.incremental, c.incremental);
         EXPECT_TRUE(instr->midiLearn.value()) << "switched off on the interface thread";
+        EXPECT_TRUE(port.deferredPending());
         port.processDeferred();
         EXPECT_FALSE(instr->midiLearn.value());
+        EXPECT_FALSE(port.deferredPending());
     }
 }
 
