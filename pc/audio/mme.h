@@ -88,6 +88,8 @@ class TMultiMedia : public TAudioInOut, public ILiveStats {
     int32_t playAheadBlocks() const { return m_outDelay; }
     // Blocks queued so far (silent ones included) and the pending adjustment.
     uint32_t blocksWritten() const { return m_written.load(); }
+    // Blocks queued and not played yet, as the tick sees them.
+    int32_t blocksAhead() const;
     int32_t adjustment() const { return m_adjust.load(); }
     // Runs one timer tick on the calling thread (tests drive the port this way).
     void tick();

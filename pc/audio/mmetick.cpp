@@ -88,6 +88,12 @@ void TMultiMedia::computeInto(int16_t* out, int32_t frames) {
     }
 }
 
+int32_t TMultiMedia::blocksAhead() const {
+    if (!m_outputOpen) return 0;
+    if (bridgeOutput()) return m_bridge->framesAhead() / m_largeFrames;
+    return static_cast<int32_t>(m_written.load() - m_waveOut->doneCount());
+}
+
 void TMultiMedia::tick() {
     while (tickOnce()) {
     }
@@ -101,11 +107,7 @@ bool TMultiMedia::tickOnce() {
         m_adjust.fetch_sub(1);
         return false;
     }
-    // Blocks queued ahead of the device.
-    const int32_t ahead =
-        bridge
-            ? m_bridge->framesAhead() / m_largeFrames
-            : (m_outputOpen ? static_cast<int32_t>(m_written.load() - m_waveOut->doneCount()) : 0);
+    const int32_t ahead = blocksAhead();
     if (adjust == 0) {
         const bool far =
             bridge ? std::abs(ahead - m_outDelay) > kQueueSlack : ahead > m_outDelay + kQueueSlack;
