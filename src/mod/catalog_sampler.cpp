@@ -114,8 +114,10 @@ constexpr KOutBlock kGrainDelayOut =
 
 constexpr KInBlock kBeatLoopIn = withIndices(
     KInBlock{11,
-             {ep("C", 135, "Clock", kTrigger, "Clock events, 24 per quarter note."),
-              ep("Rst", 136, "Reset", kTrigger, "Restarts at the start slice on the next clock."),
+             {ep("C", 135, "Clock", kTrigger,
+                 "Clock events, 24 per quarter note; unwired, the tempo clock's ticks."),
+              ep("Rst", 136, "Reset", kTrigger,
+                 "Restarts at the start slice on the next clock; unwired, a clock start does."),
               pitchAudio(), select(), start(kSixteenths), loopStart(kSixteenths),
               loopLength(kLoopSixteenths), offset(kOffsetSixteenths), smooth(kSmooth), pan(),
               amp()}},

@@ -2,11 +2,13 @@
 // reads (a ramp sample whose value names the frame), the crossfade, the loop region
 // in 16ths, the sample's length in 16ths at the tempo, the gains, and the coupling
 // to the tempo clock when "C" or "Rst" is not wired.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/msgscript.h"
 #include "engine/engineconsts.h"
 #include "mod/nodemap.h"
 #include "modules/beatslices.h"
@@ -334,6 +336,74 @@ TEST_F(BeatLoop, SilentUntilTheFirstEventAndWithoutASample) {
     // Slices start at events 0 and 2, each selecting (no) entry.
     EXPECT_EQ(total16, (std::vector<float>{16, 16}));
     EXPECT_EQ(lengths, (std::vector<float>{0, 0}));
+}
+
+// A sawtooth of period 441 frames (44100 Hz, 1000 ms: 16 16ths of 2756.25 frames at
+// 120). With the entry's "Align Phase" switch on, a slice starts on the period mark at
+// or before its frame plus the phase the slice before has reached in its period, so
+// the waveform goes on across the splice; with it off the phase jumps.
+TEST_F(BeatLoop, AlignedSlicesContinueTheWaveform) {
+    std::vector<int> saw;
+    for (int k = 0; k < 44100; ++k)
+        saw.push_back(50 * (k % 441) + 100);
+    const std::string path = soxFile("saw.wav", saw, 1, 44100);
+    for (bool aligned : {true, false}) {
+        SCOPED_TRACE(aligned);
+        KSModul* m = add(0, kBeatLoop);
+        TScriptedMessageBox box;
+        box.answer(kAnswerNo); // the analysed-file question
+        addSample(m, path);
+        m->sampleMap()->map.entries().first()->values.informed = aligned ? 1 : 0;
+        setQuality(m, 0); // takes the analysis too
+        float st = 1.0f, sm = 1e-5f;
+        feed(m, "St", &st);
+        feed(m, "Sm", &sm);
+        auto phase = [&] { return std::lround((out(m, "L") / 0.75 * 32767.0 - 100.0) / 50.0); };
+        clock(m, 100);
+        clock(m, 100);
+        const long before = phase();
+        clock(m, 0); // the slice at event 2, crossfading in one sample
+        run(2);
+        const long after = phase();
+        // Two samples on at about a frame per sample.
+        const long step = ((after - before) % 441 + 441) % 441;
+        if (aligned)
+            EXPECT_EQ(step, 2);
+        else
+            EXPECT_GT(std::min(step, 441 - step), 20);
+        KChangeBracket bracket(&ens);
+        ens.top()->deleteChild(m);
+    }
+}
+
+// When the map changes under a playing slice, the voice takes the entry for its key
+// again and the slice goes on at its frame in the new data; with no entry left the
+// voice falls silent and later slices tell the empty length.
+TEST_F(BeatLoop, MapChangeKeepsTheSliceOnItsFrame) {
+    std::vector<int> other;
+    for (int k = 0; k < kFrames; ++k)
+        other.push_back(16 * (k + 1));
+    const std::string otherPath = soxFile("other.wav", other, 1, static_cast<int>(kRate));
+    KSModul* m = loop();
+    float st = 3.0f;
+    feed(m, "St", &st);
+    clock(m, 50);
+    const long at = std::lround(frame(m));
+    TAudioFileMap& map = m->sampleMap()->map;
+    map.deleteEntry(map.entries().first());
+    addSample(m, otherPath); // the only entry: every key plays it
+    run(1);
+    // The other sample holds twice the ramp's value at every frame.
+    EXPECT_NEAR(frame(m), 2.0 * (at + 1) - 1.0, 2.0 * 2);
+    map.clear();
+    samplePlayerMapChanged(*m);
+    run(1);
+    EXPECT_EQ(out(m, "L"), 0.0f);
+    watch(m);
+    clock(m, 10);
+    const std::vector<std::vector<float>> got = clock(m, 10); // event 2: a slice
+    EXPECT_EQ(got[kL16], std::vector<float>{16.0f});
+    EXPECT_EQ(out(m, "L"), 0.0f);
 }
 
 } // namespace
