@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "base/tempfolder.h"
+
 namespace {
-std::string makeFolder(const char* leaf) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("quarvel-ui-" + std::to_string(::getpid())) / leaf;
+// A private subfolder (owner only, as a runtime folder must be) of the run's folder.
+std::string makeFolder(const TTempFolder& root, const char* leaf) {
+    const std::filesystem::path dir = root.file(leaf);
     std::filesystem::create_directories(dir);
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
     return dir.string();
@@ -18,16 +20,14 @@ std::string makeFolder(const char* leaf) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Removed with everything in it after the application is gone.
+    const TTempFolder root;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!std::getenv("XDG_RUNTIME_DIR"))
-        setenv("XDG_RUNTIME_DIR", makeFolder("runtime").c_str(), 1);
-    setenv("QUARVEL_CONFIG_DIR", makeFolder("config").c_str(), 1);
-    setenv("TMPDIR", makeFolder("tmp").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", makeFolder(root, "runtime").c_str(), 1);
+    setenv("QUARVEL_CONFIG_DIR", makeFolder(root, "config").c_str(), 1);
+    setenv("TMPDIR", makeFolder(root, "tmp").c_str(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(
-        std::filesystem::temp_directory_path() / ("quarvel-ui-" + std::to_string(::getpid())), ec);
-    return result;
+    return RUN_ALL_TESTS();
 }
