@@ -14,26 +14,19 @@ IEngineHooks* hooksOf(const KSModul* m) {
     return m->ensemble ? m->ensemble->engine() : nullptr;
 }
 
-int32_t toMono(int32_t kind) {
-    return kind == kPortAudioPoly ? kPortAudioMono : kind == kPortEventPoly ? kPortEventMono : kind;
-}
-
-int32_t toPoly(int32_t kind) {
-    return kind == kPortAudioMono ? kPortAudioPoly : kind == kPortEventMono ? kPortEventPoly : kind;
-}
-
 template <class Port> void setKind(Port* port, bool mono) {
-    if (port) port->kind = mono ? toMono(port->kind) : toPoly(port->kind);
+    if (port) port->kind = mono ? monoKind(port->kind) : polyKind(port->kind);
 }
 
 } // namespace
 
 KSModul* KSModul::createChild(int32_t newGroup, int32_t newType) {
     if (!isContainer() || m_childCount >= kMaxInsertable) return nullptr;
-    const bool inTerminal = newGroup == 5;
-    const bool outTerminal = newGroup == 6;
-    // Terminals of an instrument are monophonic: the instrument's ports are mono.
-    if ((inTerminal || outTerminal) && isInstrument() && (newType == 1 || newType == 3)) --newType;
+    const bool inTerminal = newGroup == kGroupInTerminal;
+    const bool outTerminal = newGroup == kGroupOutTerminal;
+    // Terminals of an instrument are monophonic: the instrument's ports are mono. (A
+    // terminal's type number is the kind of the port it stands for.)
+    if ((inTerminal || outTerminal) && isInstrument()) newType = monoKind(newType);
     const KModType* record = findModType(newGroup, newType);
     if (!record) return nullptr;
     if (inTerminal && m_inCount >= kMaxTerminals) raiseError(msgNoMoreInTerminals);
@@ -51,9 +44,9 @@ KSModul* KSModul::createChild(int32_t newGroup, int32_t newType) {
             // the type number here.
             node->mono = 1;
             for (int32_t i = 0; i < node->inCount(); ++i)
-                node->in(i)->kind = toMono(node->in(i)->kind);
+                node->in(i)->kind = monoKind(node->in(i)->kind);
             for (int32_t i = 0; i < node->outCount(); ++i)
-                node->out(i)->kind = toMono(node->out(i)->kind);
+                node->out(i)->kind = monoKind(node->out(i)->kind);
         }
         if (inTerminal) {
             KInPort* port = addInPort();

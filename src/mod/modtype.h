@@ -32,6 +32,16 @@ inline bool isEventKind(int32_t kind) {
 inline bool isPolyKind(int32_t kind) {
     return kind == kPortAudioPoly || kind == kPortEventPoly;
 }
+inline bool isPortKind(int32_t n) {
+    return n >= kPortAudioMono && n <= kPortEventPoly;
+}
+// The kind that carries the same signal to one voice or to all.
+inline int32_t monoKind(int32_t kind) {
+    return kind == kPortAudioPoly ? kPortAudioMono : kind == kPortEventPoly ? kPortEventMono : kind;
+}
+inline int32_t polyKind(int32_t kind) {
+    return kind == kPortAudioMono ? kPortAudioPoly : kind == kPortEventMono ? kPortEventPoly : kind;
+}
 
 // Module groups. Groups 2, 3 and 8 hold no types.
 enum : int32_t {

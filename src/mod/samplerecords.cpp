@@ -8,12 +8,17 @@
 #include "mod/smodul.h"
 #include "mod/structfile.h"
 #include "mod/structtypes.h"
+#include "mod/typenumbers.h"
 
 namespace {
 
-// Records older than 161 hold a single sample in place of the map record.
+// Structure-file version from which the Samplers store a sample map record; older
+// records hold a single sample in its place.
+constexpr int32_t kVerSamplerMaps = 161;
+
 bool holdsSingleSample(const KSModul& node, int32_t version) {
-    return version < 161 && (node.type == 130 || node.type == 131);
+    return version < kVerSamplerMaps &&
+           (node.type == kBasicSampler || node.type == kBasicSamplerFm);
 }
 
 bool anyEmbedded(const TAudioFileMap& map) {

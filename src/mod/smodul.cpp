@@ -190,12 +190,6 @@ void KSModul::bindNew(const KModType& t) {
     bindCommon(t, true);
 }
 
-namespace {
-int32_t monoKind(int32_t kind) {
-    return kind == kPortAudioPoly ? kPortAudioMono : kind == kPortEventPoly ? kPortEventMono : kind;
-}
-} // namespace
-
 void KSModul::bindLoaded(const KModType& t) {
     if (!t.valid) return;
     // Audio In/Out whose stored ports differ from the port's record are repaired by

@@ -402,8 +402,10 @@ void KStructReader::readNodeRecord(KSModul& node, int32_t& inCount, int32_t& out
     if (v < kVerPanelWords && node.group == 0 && isSamplePlayerOrGrainDelay(storedType)) invalid();
     bool forceMono = false;
     if (node.group == kGroupBasic && storedType == kBasicOldMacro) node.type = kBasicSawtooth;
-    if ((node.isTerminal()) && (storedType == 0 || storedType == 2)) {
-        node.type = storedType + 1;
+    // A terminal's type number is the kind of the port it stands for; files store the
+    // poly kinds' terminals as the mono ones.
+    if (node.isTerminal() && (storedType == kPortAudioMono || storedType == kPortEventMono)) {
+        node.type = polyKind(storedType);
         forceMono = true;
     }
     if (node.group == kGroupSource && storedType == kSourceOldGate) {
@@ -728,7 +730,7 @@ void KStructReader::readInPort(KSModul& node, KInPort& port, int32_t v,
                                std::vector<PendingWire>* wires) {
     expectTag("KInPort");
     port.kind = m_in.readInt32();
-    if (port.kind < 0 || port.kind > 3) invalid();
+    if (!isPortKind(port.kind)) invalid();
     const int32_t index = m_in.readInt32();
     port.index = node.isContainer() ? kNoIndex : std::min(index, 0);
     const int32_t count = readCount(kMaxWires);
@@ -747,7 +749,7 @@ void KStructReader::readInPort(KSModul& node, KInPort& port, int32_t v,
 void KStructReader::readOutPort(KSModul& node, KOutPort& port, int32_t v) {
     expectTag("KOutPort");
     port.kind = m_in.readInt32();
-    if (port.kind < 0 || port.kind > 3) invalid();
+    if (!isPortKind(port.kind)) invalid();
     const int32_t index = m_in.readInt32();
     port.index = node.isContainer() ? kNoIndex : index;
     if (v < kVerPanelStyles) m_in.readInt32(), m_in.readInt32(), m_in.readInt32();
@@ -758,22 +760,21 @@ void KStructReader::readOutPort(KSModul& node, KOutPort& port, int32_t v) {
             port.label = TStr();
     }
     if (!(port.flags & kPortDescFollows)) port.desc = m_in.readStr();
-    if (node.group == kGroupSource && node.type == 6) port.kind = kPortEventPoly;
+    if (node.group == kGroupSource && node.type == kSourceGate) port.kind = kPortEventPoly;
     expectEnd();
 }
 
 void KStructReader::bindNode(KSModul& node) {
     if (const KModType* rec = findModType(node.group, node.type)) node.bindLoaded(*rec);
-    // Terminals of an instrument are the mono types 0 and 2 with mono kinds (as when
+    // Terminals of an instrument are the mono kinds' types with mono ports (as when
     // placed), whatever number the file used.
-    if (node.isTerminal() && node.parent && node.parent->isInstrument() &&
-        (node.type == 1 || node.type == 3)) {
-        --node.type;
+    if (node.isTerminal() && node.parent && node.parent->isInstrument() && isPolyKind(node.type)) {
+        node.type = monoKind(node.type);
         node.mono = 1;
         for (int32_t k = 0; k < node.inCount(); ++k)
-            node.in(k)->kind &= ~1;
+            node.in(k)->kind = monoKind(node.in(k)->kind);
         for (int32_t k = 0; k < node.outCount(); ++k)
-            node.out(k)->kind &= ~1;
+            node.out(k)->kind = monoKind(node.out(k)->kind);
     }
     // Ports the binding did not reach keep no engine index from the file: an output
     // beyond the type's slots (only Audio In/Out, repaired after the read) writes no
