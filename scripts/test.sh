@@ -19,8 +19,7 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" -R 'HandoverThreads|PortTh
 
 # Every core layer's tests again under AddressSanitizer and UndefinedBehaviorSanitizer:
 # any use of freed or out-of-bounds memory, or undefined behaviour, stops the program
-# with its report. The bit-identity render test runs in a process of its own, since
-# the offline-port tests rebind a routine family for the rest of their process.
+# with its report.
 asan="$QUARVEL_BUILD-asan"
 cmake -S "$QUARVEL_ROOT" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARVEL_ASAN=ON -DQUARVEL_BENCH=OFF >/dev/null
@@ -28,15 +27,10 @@ asan_programs=(test_base test_samples test_mod test_engine test_modules test_mid
 cmake --build "$asan" --target "${asan_programs[@]}" -j"$(nproc)"
 run_asan() {
   QUARVEL_SOURCE_DIR="$QUARVEL_ROOT" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-    UBSAN_OPTIONS=print_stacktrace=1 "$asan/tests/$1" --gtest_brief=1 "${@:2}"
+    UBSAN_OPTIONS=print_stacktrace=1 "$asan/tests/$1" --gtest_brief=1
 }
 for program in "${asan_programs[@]}"; do
-  if [ "$program" = test_audio ]; then
-    run_asan test_audio --gtest_filter='-VoiceLanes.*'
-    run_asan test_audio --gtest_filter='VoiceLanes.*'
-  else
-    run_asan "$program"
-  fi
+  run_asan "$program"
 done
 
 # Every file reader under libFuzzer for a few seconds each.

@@ -79,3 +79,11 @@ void addRoutineFamily(const KRoutineFamily* family) {
     idx.added.push_back(family);
     idx.add(*family);
 }
+
+void removeRoutineFamily(const KRoutineFamily* family) {
+    TRoutineIndex& idx = index();
+    const auto latest = std::find(idx.added.rbegin(), idx.added.rend(), family);
+    if (latest == idx.added.rend()) return;
+    idx.added.erase(std::next(latest).base());
+    idx.rebuild();
+}

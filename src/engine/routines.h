@@ -71,3 +71,21 @@ void registerRoutineFamily(const KRoutineFamily* family);
 // For tests and tools: adds a family that wins over every built-in one, whenever the
 // built-in set is registered. Later bindings of the same pair or number win.
 void addRoutineFamily(const KRoutineFamily* family);
+// Takes back the latest addition of a family: the bindings it covered, built-in or
+// added before it, are found again. Compiled lists keep the routines they took.
+void removeRoutineFamily(const KRoutineFamily* family);
+
+// A family added for the guard's lifetime, so that a test's stand-in routines do not
+// outlive the test in the rest of its process.
+class KAddedRoutineFamily {
+  public:
+    explicit KAddedRoutineFamily(const KRoutineFamily* family) : m_family(family) {
+        addRoutineFamily(family);
+    }
+    ~KAddedRoutineFamily() { removeRoutineFamily(m_family); }
+    KAddedRoutineFamily(const KAddedRoutineFamily&) = delete;
+    KAddedRoutineFamily& operator=(const KAddedRoutineFamily&) = delete;
+
+  private:
+    const KRoutineFamily* m_family;
+};

@@ -20,7 +20,6 @@
 #include "mod/mod.h"
 #include "mod/nodemap.h"
 #include "modules/maths.h"
-#include "engine/routines.h"
 #include "samples/audiofile.h"
 
 namespace {
@@ -43,15 +42,11 @@ void levelEvent(KModRun* t, int32_t v, float db) {
     t->out(v, 0) = levelToAmp(db);
 }
 
-void bindOnce() {
-    static const KRoutineBinding bindings[] = {
-        {0, 140, testSource, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
-    static const KEventBinding events[] = {{43, levelEvent}};
-    static const KRoutineFamily family = {"offline tests", bindings, 1, events, 1};
-    static bool done = false;
-    if (!done) addRoutineFamily(&family);
-    done = true;
-}
+// The Sine (0.140) stands in as the source, and event routine 43 sets the level.
+const KRoutineBinding kBindings[] = {
+    {0, 140, testSource, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+const KEventBinding kEvents[] = {{43, levelEvent}};
+const KRoutineFamily kFamily = {"offline tests", kBindings, 1, kEvents, 1};
 
 double clip(double v) {
     return v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
@@ -129,7 +124,6 @@ std::vector<int16_t> expectedFrames(int fi, long samples) {
 class OfflineRender {
   public:
     OfflineRender(float factor, bool withOutput = true) {
-        bindOnce();
         ens = std::make_unique<KEnsemble>();
         gSampleRateFactor.set(factor);
         port = std::make_unique<TOfflineAudio>(ens.get());
@@ -151,6 +145,8 @@ class OfflineRender {
         ens.reset(); // leaves the engine before the port goes
         port.reset();
     }
+    // First in, last out: the stand-ins are bound while the ensemble lives.
+    KAddedRoutineFamily standIns{&kFamily};
     std::unique_ptr<KEnsemble> ens;
     std::unique_ptr<TOfflineAudio> port;
 };

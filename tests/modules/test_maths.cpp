@@ -227,4 +227,31 @@ TEST(RoutineRegistry, FamiliesBindTypes) {
     EXPECT_EQ(eventRoutine(2), nullptr) << "numbers 1 and 2 stay without a routine";
 }
 
+TEST(RoutineRegistry, AddedFamiliesGiveBackWhatTheyCovered) {
+    // Two stand-ins for the Sine (0.140) over the built-in one, the outer one also for
+    // event routine 43; each guard takes back only its own family.
+    const KRoutineBinding* builtIn = findRoutines(0, 140);
+    const TEventRoutine builtInEvent = eventRoutine(43);
+    ASSERT_NE(builtIn, nullptr);
+    static const KRoutineBinding outer[] = {
+        {0, 140, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+    static const KEventBinding outerEvents[] = {{43, logB}};
+    static const KRoutineFamily outerFamily = {"outer", outer, 1, outerEvents, 1};
+    static const KRoutineBinding inner[] = {
+        {0, 140, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+    static const KRoutineFamily innerFamily = {"inner", inner, 1, nullptr, 0};
+    {
+        const KAddedRoutineFamily outerGuard(&outerFamily);
+        {
+            const KAddedRoutineFamily innerGuard(&innerFamily);
+            EXPECT_EQ(findRoutines(0, 140), &inner[0]);
+            EXPECT_EQ(eventRoutine(43), &logB);
+        }
+        EXPECT_EQ(findRoutines(0, 140), &outer[0]);
+        EXPECT_EQ(eventRoutine(43), &logB);
+    }
+    EXPECT_EQ(findRoutines(0, 140), builtIn);
+    EXPECT_EQ(eventRoutine(43), builtInEvent);
+}
+
 } // namespace
