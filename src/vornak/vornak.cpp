@@ -157,17 +157,19 @@ void TVornak::exitSteps() {
 
 void TVornak::registerCommands() {
     DCommandTable& t = commands();
+    // Open and Save As choose their file starting in the ensembles' working folder,
+    // then pass it to `then` (openFile or saveAs).
+    const auto withChosenFile = [this](bool save, const char* title, int filter, auto then) {
+        return [this, save, title, filter, then] {
+            QString path = qs(TSettings::readText("EnsWorkDir", ""));
+            if (chooseFile(save, title, filter, path)) (this->*then)(path);
+        };
+    };
     t.add(1000, [this] { newEnsemble(); });
-    t.add(1001, [this] {
-        QString path = qs(TSettings::readText("EnsWorkDir", ""));
-        if (chooseFile(false, "Open", kFilterStructure, path)) openFile(path);
-    });
+    t.add(1001, withChosenFile(false, "Open", kFilterStructure, &TVornak::openFile));
     t.add(
         1002, [this] { save(); }, [this] { return !m_ensemble->saved(); });
-    t.add(1003, [this] {
-        QString path = qs(TSettings::readText("EnsWorkDir", ""));
-        if (chooseFile(true, "Save Ensemble As", kFileEns - 1, path)) saveAs(path);
-    });
+    t.add(1003, withChosenFile(true, "Save Ensemble As", kFileEns - 1, &TVornak::saveAs));
     for (int32_t n = 0; n < TFileMenu::kMaxEntries; ++n)
         t.add(TFileMenu::kFirstId + n, [this, n] {
             const QString path = m_recent.entry(n);
@@ -200,14 +202,15 @@ void TVornak::registerCommands() {
             if (m_engine) m_engine->setExternalSync(m_externalSync);
         },
         {}, [this] { return m_externalSync; });
-    t.add(1153, [this] {
-        TEngineLock lock;
-        m_audio->play();
-    });
-    t.add(1154, [this] {
-        TEngineLock lock;
-        m_audio->halt();
-    });
+    // Clock Start and Stop: the port's tempo clock changes under the engine lock.
+    const auto clockStep = [this](void (IAudioInOut::*step)()) {
+        return [this, step] {
+            TEngineLock lock;
+            (m_audio->*step)();
+        };
+    };
+    t.add(1153, clockStep(&IAudioInOut::play));
+    t.add(1154, clockStep(&IAudioInOut::halt));
     t.add(1200, [this] {
         if (m_audioRunning)
             m_audio->stop();
@@ -230,29 +233,29 @@ void TVornak::registerCommands() {
         1254, [this] { openStructure(*m_ensemble->top()); },
         [this] { return !structureOf(*m_ensemble->top()); });
     t.add(1256, [this] { closeAllStructures(); });
-    const auto toggleBar = [this](bool ensemble) {
-        QToolBar* bar = ensemble ? m_toolBars->ensembleBar() : m_toolBars->instrumentBar();
-        bar->setVisible(!bar->isVisible());
+    // A toolbar's item shows or hides it, and its text says which it will do.
+    const auto barToggle = [this, &t](int32_t id, QToolBar* (DToolBars::*bar)() const,
+                                      const char* name) {
+        t.add(id, [this, bar] {
+            QToolBar* b = (m_toolBars.get()->*bar)();
+            b->setVisible(!b->isVisible());
+        });
+        t.setText(id, [this, bar, name] {
+            return QString((m_toolBars.get()->*bar)()->isVisible() ? "Hide " : "Show ") + name;
+        });
     };
-    t.add(1251, [toggleBar] { toggleBar(true); });
-    t.setText(1251, [this] {
-        return QString(m_toolBars->ensembleBar()->isVisible() ? "Hide &Ensemble Toolbar"
-                                                              : "Show &Ensemble Toolbar");
-    });
-    t.add(1252, [toggleBar] { toggleBar(false); });
-    t.setText(1252, [this] {
-        return QString(m_toolBars->instrumentBar()->isVisible() ? "Hide &Instrument Toolbar"
-                                                                : "Show &Instrument Toolbar");
-    });
+    barToggle(1251, &DToolBars::ensembleBar, "&Ensemble Toolbar");
+    barToggle(1252, &DToolBars::instrumentBar, "&Instrument Toolbar");
     t.add(1253, [] { DViewWnd::setHintsShown(!DViewWnd::hintsShown()); });
     t.setText(1253, [] {
         return QString(DViewWnd::hintsShown() ? "Hide &Hints\tCtrl+H" : "Show &Hints\tCtrl+H");
     });
     t.add(24310, [this] { m_frame->close(); });
-    t.add(24361, [this] { m_frame->mdi()->cascadeSubWindows(); });
-    t.add(24362, [this] { m_frame->mdi()->tileSubWindows(); });
-    t.add(24363, [this] { m_frame->mdi()->tileSubWindows(); });
-    t.add(24364, [this] { m_frame->mdi()->cascadeSubWindows(); });
+    // Cascade and Arrange Icons cascade the structure windows; both tilings tile them.
+    for (const int32_t id : {24361, 24364})
+        t.add(id, [this] { m_frame->mdi()->cascadeSubWindows(); });
+    for (const int32_t id : {24362, 24363})
+        t.add(id, [this] { m_frame->mdi()->tileSubWindows(); });
     t.add(5001, [this] {
         QMessageBox::about(m_frame.get(), "About Quarvel",
                            QString("Quarvel\nVersion %1").arg(kVersion));
