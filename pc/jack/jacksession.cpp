@@ -92,10 +92,12 @@ void TJackSession::detach(IJackProcess* processor) {
         IJackProcess* expected = processor;
         stage.compare_exchange_strong(expected, nullptr);
     }
-    // A cycle that loaded the processor before it was cleared ends within one period;
-    // a server that died runs none.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (m_inCycle.load() && !m_shutDown.load() && std::chrono::steady_clock::now() < deadline)
+    // A cycle that loaded the processor before it was cleared may still be using it:
+    // wait for its end, however long a loaded machine makes it take and even when the
+    // server has shut the client down meanwhile (that does not stop a cycle already
+    // running). The caller frees what the processor uses once this returns. A cycle
+    // always ends: the processors never wait without a bound.
+    while (m_inCycle.load())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 

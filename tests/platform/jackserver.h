@@ -25,6 +25,8 @@ class TJackServer {
     ~TJackServer() { m_server.stop(); }
 
     bool ready() const { return m_ready; }
+    // Ends the server before the test does (its clients see it go).
+    void stop() { m_server.stop(); }
     const std::string& name() const { return m_name; }
 
   private:
