@@ -292,7 +292,27 @@ void outThreeQuarter() {
     }
 }
 
+// Two channels into stereo frames, the usual case, without the general form's tables:
+// the same values, meters and frame as below.
+void outOneStereo(const KModRun& r) {
+    TPortStream& s = gPortStream;
+    const float level = r.out(0, kAudioOutLevelWord);
+    const float left = clip16(r.in(0, 0) * 32768.0f * level);
+    const float right = clip16(r.in(0, 1) * 32768.0f * level);
+    accumulate(s.outMin[0], s.outMax[0], left);
+    accumulate(s.outMin[1], s.outMax[1], right);
+    if (s.outWrite >= s.outEnd) return;
+    s.outWrite[0] = s.lastOut[0] = static_cast<int16_t>(static_cast<int32_t>(left));
+    s.outWrite[1] = s.lastOut[1] = static_cast<int16_t>(static_cast<int32_t>(right));
+    s.outWrite += 2;
+}
+
 void outOne() {
+    const KModRun& r = *currentRun();
+    if (gPortStream.outStride == 2 && r.inputCount >= 2 && r.stateCount >= 7) {
+        outOneStereo(r);
+        return;
+    }
     const TOutRefs w = outRefs();
     float v[kMaxOutChannels];
     for (int c = 0; c < w.n; ++c) {

@@ -102,8 +102,13 @@ bool pointsInto(const float* p, const KModRun* run) {
 void purgeReferencesTo(const KModRun* gone) {
     for (KModRun* r = gFirstRun; r; r = r->nextRun) {
         if (r == gone) continue;
+        bool rewired = false;
         for (int32_t i = 0; i < r->inputCount * r->voiceStride; ++i)
-            if (pointsInto(r->inputs[i], gone)) r->inputs[i] = &gConsts.zeroSource;
+            if (pointsInto(r->inputs[i], gone)) {
+                r->inputs[i] = &gConsts.zeroSource;
+                rewired = true;
+            }
+        if (rewired) chooseAudioRoutineAgain(*r);
         for (int32_t k = 0; k < r->eventOutputCount; ++k) {
             int32_t n = 0;
             for (int32_t i = 0; i < r->eventTargetCount[k]; ++i) {
@@ -182,8 +187,10 @@ void TEngine::compileModule(KSModul& module) {
             audio = audioInRoutine();
         else if (audioOut)
             audio = audioOutRoutine();
-        else if (run->routines && module.group == kGroupBasic)
+        else if (run->routines && module.group == kGroupBasic) {
+            noteSharedInputs(*run);
             audio = audioRoutineFor(*run->routines, *run);
+        }
 
         bool compiled = true;
         if (audio) {
@@ -288,6 +295,30 @@ void TEngine::replaceAudioRoutine(KSModul& module, TAudioRoutine routine) {
     TEngineLock lock;
     for (int32_t i = 0; i < gAudioList.count; ++i)
         if (gAudioList.run[i] == module.run) gAudioList.routine[i] = routine;
+}
+
+void noteSharedInputs(KModRun& run) {
+    uint32_t shared = 0;
+    for (int32_t k = 0; k < run.inputCount && k < kMaxSharedInputs; ++k) {
+        float* const* p = &run.inputs[k * run.voiceStride];
+        bool one = true;
+        for (int32_t v = 1; v < run.voiceCount && one; ++v)
+            one = p[v] == p[0];
+        if (one) shared |= 1u << k;
+    }
+    run.sharedInputs = shared;
+}
+
+void chooseAudioRoutineAgain(KModRun& run) {
+    noteSharedInputs(run);
+    const KSModul* m = run.module;
+    if (!run.routines || !run.routines->chooseAudio || !m || m->group != kGroupBasic ||
+        m->isAudioIn() || m->isAudioOut())
+        return;
+    const TAudioRoutine routine = run.routines->chooseAudio(run);
+    if (!routine) return;
+    for (int32_t i = 0; i < gAudioList.count; ++i)
+        if (gAudioList.run[i] == &run) gAudioList.routine[i] = routine;
 }
 
 void TEngine::reinstallPortRoutines() {

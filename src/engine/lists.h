@@ -33,6 +33,13 @@ extern KTickList<kControlListCapacity> gControlList;
 extern KTickList<kClockListCapacity> gClockList;
 extern KTickList<kRefreshListCapacity> gRefreshList;
 
+// Asks the record's chooser again for its audio routine and puts the answer into its
+// audio-list entries, after noting its shared inputs. A chooser may look at where the
+// inputs point, so this follows every change of them. User-interface thread, under
+// the engine lock.
+void chooseAudioRoutineAgain(KModRun& run);
+void noteSharedInputs(KModRun& run);
+
 // The record of the audio routine now running (audio thread only).
 inline KModRun* currentRun() {
     return gAudioList.run[gConsts.currentEntry];

@@ -27,6 +27,7 @@ union TWord {
 
 constexpr int32_t kVoiceLanes = 4;
 constexpr int32_t kMaxEventTargets = 20;
+constexpr int32_t kMaxSharedInputs = 32;
 
 struct KModRun {
     float** inputs;      // inputCount x voiceStride pointers; unwired ones address the zero source
@@ -48,6 +49,10 @@ struct KModRun {
     int32_t* snapPositions; // source and switch modules: the module's 128-entry tables
     float* snapValues;
     int32_t sourceFlag; // source and switch modules: 0 after compile
+    // Bit k: every voice of audio input k reads one word (unwired, or a mono source).
+    // Kept by the engine whenever the input pointers change, before the audio routine
+    // is chosen again; inputs from kMaxSharedInputs on are not described.
+    uint32_t sharedInputs;
 
     // Engine bookkeeping (user-interface thread, under the lock).
     const KRoutineBinding* routines; // the type's routines, or null

@@ -116,6 +116,7 @@ void TEngine::attachInput(KInPort& input) {
         }
         if (m.isAudioOut()) outputChannelUsed(input.index, true);
     }
+    if (input.isAudio()) chooseAudioRoutineAgain(*run);
 }
 
 void TEngine::detachInput(KInPort& input) {
@@ -148,5 +149,6 @@ void TEngine::detachInput(KInPort& input) {
     } else {
         pointAllVoices(*run, input.index, &gConsts.zeroSource);
         if (m.isAudioOut()) outputChannelUsed(input.index, false);
+        chooseAudioRoutineAgain(*run);
     }
 }

@@ -170,6 +170,22 @@ void voiceCombinerAudio() {
     r.state[0].f = sum;
 }
 
+// The same sum when the voices' inputs lie in a row: no pointer per voice.
+void voiceCombinerRow() {
+    const KModRun& r = *currentRun();
+    const float* row = r.inputs[0];
+    float sum = 0.0f;
+    for (int32_t v = 0; v < r.voiceCount; ++v)
+        sum += row[v];
+    r.state[0].f = sum;
+}
+
+TAudioRoutine chooseVoiceCombiner(const KModRun& run) {
+    const bool row =
+        voiceForms() != TVoiceForms::OneVoice && inputsInRows(run) && (run.sharedInputs & 1) == 0;
+    return row ? voiceCombinerRow : voiceCombinerAudio;
+}
+
 constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
     return KRoutineBinding{0,       type,    routine, nullptr, nullptr,
                            nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -206,7 +222,8 @@ constexpr KRoutineBinding kBindings[] = {
     audio(98, stereoPanAudio),
     audio(78, crossfadeAudio),
     voices<unitVoice>(147),
-    audio(69, voiceCombinerAudio),
+    KRoutineBinding{0, 69, nullptr, chooseVoiceCombiner, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr},
 };
 
 constexpr KEventBinding kEvents[] = {

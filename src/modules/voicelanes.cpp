@@ -21,3 +21,14 @@ bool bestLanesAvailable() {
     return false;
 #endif
 }
+
+bool inputsInRows(const KModRun& run) {
+    if (run.voiceCount < 2 || run.inputCount > kMaxSharedInputs) return false;
+    for (int32_t k = 0; k < run.inputCount; ++k) {
+        float* const* p = &run.inputs[k * run.voiceStride];
+        const bool shared = (run.sharedInputs >> k & 1) != 0;
+        for (int32_t v = 1; v < run.voiceCount; ++v)
+            if (p[v] != (shared ? p[0] : p[0] + v)) return false;
+    }
+    return true;
+}

@@ -46,6 +46,10 @@ struct Words {
     TWord* state;
     float* const* inputs;
     int32_t stride;
+    // inputsInRows holds: a constant of the loop, so each form is compiled once for
+    // each answer.
+    bool rows;
+    uint32_t sharedInputs; // the record's, read once per sample
 };
 
 // Words `word` of voices v .. v+3.
@@ -67,15 +71,20 @@ inline F4 loadWord(const Words& r, int32_t word, int32_t v) {
 inline void storeWord(const Words& r, int32_t word, int32_t v, F4 x) {
     store(at(r, word, v), x);
 }
-// Input k of voices v .. v+3, each through its own pointer.
+inline F4 splat(float x) {
+    return F4{x, x, x, x};
+}
+// Input k of voices v .. v+3: in rows, one load from the row of a wired source or the
+// one word every voice reads; else each voice through its own pointer.
 inline F4 input(const Words& r, int32_t k, int32_t v) {
+    if (r.rows) {
+        const float* first = r.inputs[k * r.stride];
+        return (r.sharedInputs >> k & 1) ? splat(*first) : load(first + v);
+    }
     float* const* p = &r.inputs[k * r.stride + v];
     return F4{*p[0], *p[1], *p[2], *p[3]};
 }
 
-inline F4 splat(float x) {
-    return F4{x, x, x, x};
-}
 inline I4 splatInt(int32_t x) {
     return I4{x, x, x, x};
 }
@@ -96,45 +105,67 @@ inline F4 safeRecip(F4 c) {
 // One sample of voices v .. v+3.
 using TLanesStep = void (*)(const lanes::Words&, int32_t);
 
+// Whether every audio input of the record (of two voices or more) either reads one
+// word for all its voices (unwired, or a mono source: its bit in sharedInputs) or
+// reads voice v at inputs[k * stride][v]: wired to a source of at least as many
+// voices, whose output words lie in a row (the padding lanes then read the source's
+// padding words). A source of fewer voices leaves the last voices on the zero source
+// and breaks the row.
+bool inputsInRows(const KModRun& run);
+
 // The loop of the four-voice forms: Step(words, v) for v = 0, 4, 8 ... below the
 // voice count.
-template <TLanesStep Step> inline void lanesLoop() {
-    const KModRun& run = *currentRun();
-    const lanes::Words words{run.state, run.inputs, run.voiceStride};
-    const int32_t count = run.voiceCount;
+template <TLanesStep Step> inline void lanesSteps(const lanes::Words& words, int32_t count) {
     for (int32_t v = 0; v < count; v += kVoiceLanes)
         Step(words, v);
 }
+template <TLanesStep Step, bool Rows> inline void lanesLoop() {
+    const KModRun& run = *currentRun();
+    const int32_t count = run.voiceCount;
+    if (Rows && run.sharedInputs == 0) // every input a row: no test per input
+        lanesSteps<Step>({run.state, run.inputs, run.voiceStride, true, 0}, count);
+    else
+        lanesSteps<Step>({run.state, run.inputs, run.voiceStride, Rows, run.sharedInputs}, count);
+}
 
 // Both loops have every call inside them inlined (flatten), the step included.
-template <TLanesStep Step> [[gnu::flatten]] void perLanes() {
-    lanesLoop<Step>();
+template <TLanesStep Step, bool Rows> [[gnu::flatten]] void perLanes() {
+    lanesLoop<Step, Rows>();
 }
 
 // The same loop with the step compiled for AVX2: the same operations on the same
 // four lanes, so the same bits, in fewer instructions.
 #if defined(__x86_64__) && defined(__GNUC__)
-template <TLanesStep Step> [[gnu::flatten, gnu::target("avx2")]] void perLanesBest() {
-    lanesLoop<Step>();
+template <TLanesStep Step, bool Rows> [[gnu::flatten, gnu::target("avx2")]] void perLanesBest() {
+    lanesLoop<Step, Rows>();
 }
 #else
-template <TLanesStep Step> [[gnu::flatten]] void perLanesBest() {
-    lanesLoop<Step>();
+template <TLanesStep Step, bool Rows> [[gnu::flatten]] void perLanesBest() {
+    lanesLoop<Step, Rows>();
 }
 #endif
 
-// The audio routine for a record, chosen at compile: a one-voice record runs Step
-// once without a loop; a record of several voices runs Lanes (when given and
-// chosen) every four voices, else Step for every voice.
+// The four-voice form of Lanes for a record: plain or best instructions, inputs read
+// in rows or voice by voice.
+template <TLanesStep Lanes> TAudioRoutine lanesForm(bool best, const KModRun& run) {
+    const bool rows = inputsInRows(run);
+    if (best) return rows ? perLanesBest<Lanes, true> : perLanesBest<Lanes, false>;
+    return rows ? perLanes<Lanes, true> : perLanes<Lanes, false>;
+}
+
+// The audio routine for a record, chosen at compile and again whenever its inputs
+// are rewired: a one-voice record runs Step once without a loop; a record of several
+// voices runs Lanes (when given and chosen) every four voices, else Step for every
+// voice.
 template <TVoiceStep Step, TLanesStep Lanes = nullptr>
 TAudioRoutine chooseVoiceForm(const KModRun& run) {
     if (run.voiceCount == 1 && run.voiceStride == kVoiceLanes) return oneVoice<Step>;
     if constexpr (Lanes != nullptr) {
         switch (voiceForms()) {
         case TVoiceForms::BestLanes:
-            return bestLanesAvailable() ? perLanesBest<Lanes> : perLanes<Lanes>;
+            return lanesForm<Lanes>(bestLanesAvailable(), run);
         case TVoiceForms::Lanes:
-            return perLanes<Lanes>;
+            return lanesForm<Lanes>(false, run);
         case TVoiceForms::OneVoice:
             break;
         }

@@ -15,6 +15,7 @@
 #include "base/tstr.h"
 #include "engine/lists.h"
 #include "midi/midifile.h"
+#include "mod/mod.h"
 #include "modules/voicelanes.h"
 #include "songmidi.h"
 
@@ -130,6 +131,75 @@ TEST(VoiceLanes, DemosAndWorkloadMatchTheOneVoiceFormsBitForBit) {
                 << "first output sample that differs";
         }
     }
+}
+
+// The node of the ensemble that `match` picks.
+KSModul* findNode(KEnsemble& ens, const std::function<bool(const KSModul&)>& match) {
+    KSModul* found = nullptr;
+    ens.forEachNode([&](KSModul* m) {
+        if (!found && match(*m)) found = m;
+    });
+    return found;
+}
+
+// The workload in 6 voices (a last group of lanes half padding), rewired while it
+// plays: its amplifier's envelope input moved to a mono source that every voice
+// reads, moved back, then the filter's envelope deleted (its input left unwired).
+// Returns the output of every frame.
+std::vector<int16_t> renderRewired(TVoiceForms forms) {
+    setVoiceForms(forms);
+    std::vector<int16_t> out;
+    {
+        TOfflineRenderer r;
+        KEnsemble& ens = r.ensemble();
+        buildBenchWorkload(ens);
+        ens.top()->ownInstr()->setVoices(6);
+        r.setMidi(midiOf([](TMidiFileWriter& w) { addBenchNotes(w, 2); }));
+        r.start();
+        KSModul* vca = findNode(ens, [](const KSModul& m) { return m.group == 0 && m.type == 9; });
+        KSModul* ampEnv = findNode(ens, [](const KSModul& m) { return m.label == "Amp env"; });
+        KSModul* level = findNode(ens, [](const KSModul& m) { return m.label == "Osc level"; });
+        KSModul* filterEnv =
+            findNode(ens, [](const KSModul& m) { return m.label == "Filter env"; });
+        EXPECT_TRUE(vca && ampEnv && level && filterEnv);
+        if (!vca || !ampEnv || !level || !filterEnv) return out;
+        const std::function<void()> edits[] = {
+            [] {},
+            [&] {
+                vca->in(1)->disconnect(*ampEnv->out(0));
+                vca->in(1)->connect(*level->out(0));
+            },
+            [&] {
+                vca->in(1)->disconnect(*level->out(0));
+                vca->in(1)->connect(*ampEnv->out(0));
+            },
+            [&] { filterEnv->parent->deleteChild(filterEnv); },
+        };
+        std::vector<int16_t> block(2 * 11025);
+        for (const auto& edit : edits) {
+            {
+                KChangeBracket bracket(&ens);
+                edit();
+            }
+            r.render(block.data(), 11025);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+    }
+    setVoiceForms(TVoiceForms::BestLanes);
+    return out;
+}
+
+TEST(VoiceLanes, RewiringWhilePlayingChoosesTheFormsAgainBitForBit) {
+    const std::vector<int16_t> single = renderRewired(TVoiceForms::OneVoice);
+    int64_t loud = 0;
+    for (size_t i = single.size() * 3 / 4; i < single.size(); ++i)
+        loud += single[i] > 1000 || single[i] < -1000;
+    EXPECT_GT(loud, 200) << "still audible after the last edit";
+    std::vector<TVoiceForms> forms{TVoiceForms::Lanes};
+    if (bestLanesAvailable()) forms.push_back(TVoiceForms::BestLanes);
+    for (TVoiceForms f : forms)
+        EXPECT_EQ(firstDifference(renderRewired(f), single), -1)
+            << (f == TVoiceForms::Lanes ? "plain" : "best") << " four-voice forms";
 }
 
 } // namespace
