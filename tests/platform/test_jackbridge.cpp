@@ -12,14 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
-#include "base/shared.h"
 #include "base/tempfolder.h"
 #include "jackserver.h"
-#include "mod/ensemble.h"
 #include "pc/audio/jackbridge.h"
-#include "pc/audio/mme.h"
 #include "pc/jack/jacklib.h"
 #include "pc/jack/jacksession.h"
+#include "soundcardrig.h"
 
 namespace {
 
@@ -165,10 +163,7 @@ TEST(JackBridge, TheTickWaitsFarAheadAndRefillsFarBehind) {
     devices.lists.alsaOutputs = 0;
     devices.timer = false;
     auto ensemble = std::make_unique<KEnsemble>();
-    gSampleRateFactor.set(1.0f);
-    auto port = std::make_unique<TMultiMedia>(ensemble.get(), std::move(devices));
-    ensemble->setEngine(port.get());
-    ensemble->setAudioPort(port.get());
+    auto port = makeSoundCardPort(*ensemble, std::move(devices));
     port->start();
     ASSERT_EQ(port->selectedOutput(), 1) << "the bridge did not open";
     const int32_t target = port->playAheadBlocks();

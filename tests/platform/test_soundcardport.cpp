@@ -13,14 +13,11 @@
 
 #include "base/message.h"
 #include "base/settings.h"
-#include "base/shared.h"
 #include "base/tempfolder.h"
 #include "base/tstr.h"
 #include "fakewave.h"
-#include "mod/ensemble.h"
-#include "mod/mod.h"
 #include "mod/modfixture.h"
-#include "pc/audio/mme.h"
+#include "soundcardrig.h"
 
 namespace {
 
@@ -63,19 +60,8 @@ class SoundCardPort : public ::testing::Test {
         };
         devices.timer = false;
         ensemble = std::make_unique<KEnsemble>();
-        // One card frame per engine sample (a new ensemble may have set its own factor).
-        gSampleRateFactor.set(1.0f);
-        port = std::make_unique<TMultiMedia>(ensemble.get(), std::move(devices));
-        ensemble->setEngine(port.get());
-        ensemble->setAudioPort(port.get());
-        if (withAudioIn) {
-            // Audio In straight to Audio Out: the card's input comes back out as it was.
-            KSModul* audioIn = ensemble->top()->createChild(0, 113);
-            KSModul* audioOut = ensemble->top()->createChild(0, 114);
-            ASSERT_TRUE(audioIn && audioOut);
-            ASSERT_TRUE(audioOut->in(2)->connect(*audioIn->out(0)));
-            ASSERT_TRUE(audioOut->in(3)->connect(*audioIn->out(1)));
-        }
+        port = makeSoundCardPort(*ensemble, std::move(devices));
+        if (withAudioIn) addInputToOutput(*ensemble);
         port->start();
         ASSERT_NE(out, nullptr) << "the output was not opened";
     }
