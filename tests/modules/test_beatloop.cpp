@@ -317,6 +317,24 @@ TEST_F(BeatLoop, UnwiredClockAndResetFollowTheTempoClock) {
     engine.clockStop();
 }
 
+// Under external sync the ticks the MIDI input delivers are the clock events.
+TEST_F(BeatLoop, ExternalSyncTicksAreClockEvents) {
+    KSModul* m = loop();
+    float st = 5.0f;
+    feed(m, "St", &st);
+    watch(m);
+    engine.setExternalSync(true);
+    engine.clockStart();
+    for (int t = 0; t < 15; ++t) {
+        engine.clockTick();
+        run(50);
+    }
+    engine.clockStop();
+    engine.setExternalSync(false);
+    EXPECT_EQ(log.values(taps[kP16]), (std::vector<float>{5, 6, 7, 8}));
+    EXPECT_EQ(log.values(taps[kCt16]), (std::vector<float>{0, 1, 2}));
+}
+
 // Before any clock event, and without a sample, the module is silent; slices without
 // a sample tell the empty length.
 TEST_F(BeatLoop, SilentUntilTheFirstEventAndWithoutASample) {
