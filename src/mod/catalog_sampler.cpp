@@ -29,6 +29,7 @@ constexpr Range kOffsetSixteenths{0.0f, 16.0f, 1.0f, 0.0f, kCtrlKnob};
 constexpr Range kGrainDelayMs{0.0f, 1000.0f, 1.0f, 100.0f, kCtrlKnob};
 
 constexpr const char* kLengthDesc = "Length of the selected sample in ms.";
+constexpr const char* kGrainPosDesc = "Traversal position in ms at each grain start.";
 
 constexpr KInSlot pitch(int32_t routine) {
     return ep("P", routine, "Pitch", kPitch, "Pitch; the root key plays at the recorded speed.");
@@ -138,11 +139,9 @@ constexpr KInBlock kResynthIn = withIndices(
               ap("Gr", 0, "Grain Size", kResynthGrainMs, "Grain length in ms."), offset(kOffsetMs),
               smooth(kSmooth), pan(), amp()}},
     {{1, 6}, {2, 3}, {3, 2}, {4, 4}, {5, 5}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 0}});
-constexpr KOutBlock kResynthOut =
-    withIndices(KOutBlock{4,
-                          {left(), right(), oep("Lng", 0, kLengthDesc),
-                           oep("Pos", 1, "Traversal position in ms at each grain start.")}},
-                {{0, 10}, {1, 11}});
+constexpr KOutBlock kResynthOut = withIndices(
+    KOutBlock{4, {left(), right(), oep("Lng", 0, kLengthDesc), oep("Pos", 1, kGrainPosDesc)}},
+    {{0, 10}, {1, 11}});
 
 constexpr KInBlock kPitchFormerIn = withIndices(
     KInBlock{12,
@@ -153,8 +152,7 @@ constexpr KInBlock kPitchFormerIn = withIndices(
               offset(kOffsetMs), smooth(kSmoothFormer), pan(), amp()}},
     {{1, 6}, {2, 3}, {3, 2}, {4, 4}, {5, 5}, {6, 7}, {7, 12}, {8, 9}, {9, 10}, {10, 11}, {11, 0}});
 constexpr KOutBlock kPitchFormerOut = withIndices(
-    KOutBlock{4,
-              {left(), right(), oep("Lng", 0, kLengthDesc), oep("Pos", 1, "Traversal position.")}},
+    KOutBlock{4, {left(), right(), oep("Lng", 0, kLengthDesc), oep("Pos", 1, kGrainPosDesc)}},
     {{0, 10}, {1, 11}});
 
 constexpr const char* kRecDesc = "Above 0 starts recording, 0 ends it.";
