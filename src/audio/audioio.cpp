@@ -53,10 +53,12 @@ void TAudioInOut::start() {
         inputPeak(c);
         outputPeak(c);
     }
-    openHook();
-    m_running = true;
+    // The engine's own state first: once openHook() returns, the device's thread may
+    // already be computing blocks.
     m_measuringAtStart = measuringFlag();
     setSampleCount(0);
+    openHook();
+    m_running = true;
     if (m_suspendCount > 0) pauseHook();
     engineInbox().setAudioRunning(runsBlocks());
     gSampleRate.notifyAllExcept();

@@ -105,6 +105,8 @@ class TEngine : public IEngineHooks {
     int32_t clockListenerCount() const { return m_listenerCount; }
 
     // --- Processor usage -------------------------------------------------------
+    // The counts grow inside the audio thread's blocks: reading and resetting them
+    // take the engine lock (briefly).
     void resetUsage();
     bool usageOverloaded();
     float usageTotal() const;

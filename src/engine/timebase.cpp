@@ -151,6 +151,7 @@ void TEngine::setOverloadHandler(void (*handler)(void*), void* context) {
 }
 
 void TEngine::resetUsage() {
+    TEngineLock lock; // the audio thread adds to the counts inside its blocks
     if (m_sampleCount > 15000) overloadCheck();
     m_sampleCount = 0;
     if (m_entryTime)
@@ -159,16 +160,19 @@ void TEngine::resetUsage() {
 }
 
 bool TEngine::usageOverloaded() {
+    TEngineLock lock;
     return m_sampleCount > 0 && usageTotal() > static_cast<float>(m_maxUsage);
 }
 
 float TEngine::usageTotal() const {
+    TEngineLock lock; // the audio thread adds to the counts inside its blocks
     if (m_sampleCount == 0) return 0.0f;
     const double seconds = static_cast<double>(m_measuredTime) * 1e-9;
     return static_cast<float>(seconds / (m_sampleCount / gConsts.sampleRate) * 100.0);
 }
 
 float TEngine::usageOfEntry(int32_t entry) const {
+    TEngineLock lock;
     if (!m_measuring || m_sampleCount == 0 || !m_entryTime || entry < 0 ||
         entry >= kAudioListCapacity)
         return 0.0f;
@@ -191,6 +195,7 @@ void TEngine::setUsageMeasuring(bool on) {
 }
 
 void TEngine::clearUsageOverload() {
+    TEngineLock lock;
     m_sampleCount = 0;
     if (m_overload) {
         m_measuring = m_savedMeasuring;
