@@ -410,69 +410,73 @@ template <const TEnvLayout& L> void gateEnvelopeVoice(KModRun& r, int32_t v) {
     }
 }
 
-// Four voices of gateEnvelopeVoice<L>: every stage's step is computed and each lane
-// keeps the one of its own stage (any stage number other than 1, 2, 3 releases).
-template <const TEnvLayout& L> void gateEnvelopeLanes(const lanes::Words& r, int32_t v) {
-    using namespace lanes;
-    constexpr bool kAttack = L.attack >= 0;
-    constexpr bool kSustain = L.sustain >= 0;
-    constexpr bool kBreakpoint = L.breakpoint >= 0;
-    constexpr bool kHoldsPeak = L.decay < 0;
-    const auto w = [&r, v](int32_t word) { return loadWord(r, word, v); };
-    int32_t* const stageWords = &r.state[L.stage * r.stride + v].i;
-    const I4 stage = load<I4>(stageWords);
-    const I4 inAttack = stage == splatInt(kStageAttack);
-    const I4 inOne = stage == splatInt(kStageOne);
-    const I4 inTwo = stage == splatInt(kStageTwo);
-    const F4 level = w(L.level);
+// Several voices of gateEnvelopeVoice<L>: every stage's step is computed and each
+// lane keeps the one of its own stage (any stage number other than 1, 2, 3 releases).
+template <const TEnvLayout& L> struct GateEnvelopeLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F4 = typename W::F;
+        using I4 = typename W::I;
+        constexpr bool kAttack = L.attack >= 0;
+        constexpr bool kSustain = L.sustain >= 0;
+        constexpr bool kBreakpoint = L.breakpoint >= 0;
+        constexpr bool kHoldsPeak = L.decay < 0;
+        const auto w = [&r, v](int32_t word) { return loadWord<W>(r, word, v); };
+        int32_t* const stageWords = &r.state[L.stage * r.stride + v].i;
+        const I4 stage = load<I4>(stageWords);
+        const I4 inAttack = stage == splatInt<I4>(kStageAttack);
+        const I4 inOne = stage == splatInt<I4>(kStageOne);
+        const I4 inTwo = stage == splatInt<I4>(kStageTwo);
+        const F4 level = w(L.level);
 
-    const F4 p = w(L.peak);
-    F4 attackLevel = p;
-    I4 attackStage = splatInt(kStageOne);
-    if constexpr (kAttack) {
-        const F4 rising = level + w(L.attackInc);
-        const I4 over = rising > p;
-        attackLevel = over ? p : rising;
-        attackStage = over ? attackStage : stage;
-    }
+        const F4 p = w(L.peak);
+        F4 attackLevel = p;
+        I4 attackStage = splatInt<I4>(kStageOne);
+        if constexpr (kAttack) {
+            const F4 rising = level + w(L.attackInc);
+            const I4 over = rising > p;
+            attackLevel = over ? p : rising;
+            attackStage = over ? attackStage : stage;
+        }
 
-    F4 oneLevel = level;
-    F4 twoLevel = level;
-    I4 oneStage = stage;
-    [[maybe_unused]] F4 distance;
-    [[maybe_unused]] F4 oneDistance;
-    [[maybe_unused]] F4 twoDistance;
-    if constexpr (kSustain) distance = oneDistance = twoDistance = w(L.distance);
-    if constexpr (kHoldsPeak) {
-        const F4 rising = level + w(L.attackInc);
-        oneLevel = rising > w(L.peak) ? w(L.peak) : rising;
-    } else if constexpr (kBreakpoint) {
-        const F4 falling = level + w(L.breakSlope);
-        const F4 bLevel = w(L.breakLevel);
-        const I4 reached = falling <= bLevel;
-        oneLevel = reached ? bLevel : falling;
-        if constexpr (kSustain) oneDistance = reached ? bLevel - w(L.sustainLevel) : distance;
-        oneStage = reached ? splatInt(kStageTwo) : stage;
-    } else if constexpr (kSustain) {
-        oneDistance = (distance + kDenormalGuard) * w(L.decay);
-        oneLevel = oneDistance + w(L.sustainLevel);
-    } else {
-        oneLevel = (level + kDenormalGuard) * w(L.decay);
-    }
-    if constexpr (kBreakpoint && kSustain) {
-        twoDistance = (distance + kDenormalGuard) * w(L.decay);
-        twoLevel = twoDistance + w(L.sustainLevel);
-    } else if constexpr (kBreakpoint) {
-        twoLevel = (level + kDenormalGuard) * w(L.decay);
-    }
-    const F4 releaseLevel = (level + kDenormalGuard) * w(L.release);
+        F4 oneLevel = level;
+        F4 twoLevel = level;
+        I4 oneStage = stage;
+        [[maybe_unused]] F4 distance;
+        [[maybe_unused]] F4 oneDistance;
+        [[maybe_unused]] F4 twoDistance;
+        if constexpr (kSustain) distance = oneDistance = twoDistance = w(L.distance);
+        if constexpr (kHoldsPeak) {
+            const F4 rising = level + w(L.attackInc);
+            oneLevel = rising > w(L.peak) ? w(L.peak) : rising;
+        } else if constexpr (kBreakpoint) {
+            const F4 falling = level + w(L.breakSlope);
+            const F4 bLevel = w(L.breakLevel);
+            const I4 reached = falling <= bLevel;
+            oneLevel = reached ? bLevel : falling;
+            if constexpr (kSustain) oneDistance = reached ? bLevel - w(L.sustainLevel) : distance;
+            oneStage = reached ? splatInt<I4>(kStageTwo) : stage;
+        } else if constexpr (kSustain) {
+            oneDistance = (distance + kDenormalGuard) * w(L.decay);
+            oneLevel = oneDistance + w(L.sustainLevel);
+        } else {
+            oneLevel = (level + kDenormalGuard) * w(L.decay);
+        }
+        if constexpr (kBreakpoint && kSustain) {
+            twoDistance = (distance + kDenormalGuard) * w(L.decay);
+            twoLevel = twoDistance + w(L.sustainLevel);
+        } else if constexpr (kBreakpoint) {
+            twoLevel = (level + kDenormalGuard) * w(L.decay);
+        }
+        const F4 releaseLevel = (level + kDenormalGuard) * w(L.release);
 
-    storeWord(r, L.level, v,
-              inAttack ? attackLevel : (inOne ? oneLevel : (inTwo ? twoLevel : releaseLevel)));
-    store(stageWords, inAttack ? attackStage : (inOne ? oneStage : stage));
-    if constexpr (kSustain)
-        storeWord(r, L.distance, v, inOne ? oneDistance : (inTwo ? twoDistance : distance));
-}
+        storeWord(r, L.level, v,
+                  inAttack ? attackLevel : (inOne ? oneLevel : (inTwo ? twoLevel : releaseLevel)));
+        store(stageWords, inAttack ? attackStage : (inOne ? oneStage : stage));
+        if constexpr (kSustain)
+            storeWord(r, L.distance, v, inOne ? oneDistance : (inTwo ? twoDistance : distance));
+    }
+};
 
 // --- Trigger envelopes ------------------------------------------------------------
 
@@ -641,7 +645,7 @@ template <TAudioRoutine Audio, int32_t Words> constexpr KRoutineBinding env(int3
 // The gate envelopes also have their four-voice form.
 template <const TEnvLayout& L> TAudioRoutine chooseGateEnvelope(const KModRun& run) {
     if (run.stateCount < L.words) return nullptr;
-    return chooseVoiceForm<gateEnvelopeVoice<L>, gateEnvelopeLanes<L>>(run);
+    return chooseVoiceForm<gateEnvelopeVoice<L>, GateEnvelopeLanes<L>>(run);
 }
 
 template <const TEnvLayout& L> constexpr KRoutineBinding gateEnv(int32_t type) {

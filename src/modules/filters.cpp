@@ -187,49 +187,57 @@ template <Shape S, bool Fm> void resonantVoice(KModRun& r, int32_t v) {
 
 // --- Resonant forms, four voices per step --------------------------------------------
 
-inline lanes::F4 fmFrequencyLanes(const lanes::Words& r, int32_t v) {
+template <class W> inline typename W::F fmFrequencyLanes(const lanes::Words& r, int32_t v) {
     using namespace lanes;
-    const F4 f = (loadWord(r, kWordHz, v) + input(r, kInFm, v)) * gConsts.angularPerSample;
-    return maxOf(minOf(f, loadWord(r, kWordFMax, v)), splat(0.0f));
+    using F = typename W::F;
+    const F f = (loadWord<W>(r, kWordHz, v) + input<W>(r, kInFm, v)) * gConsts.angularPerSample;
+    return maxOf(minOf(f, loadWord<W>(r, kWordFMax, v)), F{});
 }
 
-// Four voices of resonantVoice<S, Fm>, the same steps on vectors.
-template <Shape S, bool Fm> void resonantLanes(const lanes::Words& r, int32_t v) {
-    using namespace lanes;
-    constexpr int32_t upper = upperWord(Fm);
-    const F4 x = input(r, kInSignal, v);
-    const F4 f = Fm ? fmFrequencyLanes(r, v) : loadWord(r, kWordF, v);
-    const F4 q = loadWord(r, kWordQ, v);
-    F4 hp;
-    if constexpr (S == Shape::Peak) {
-        F4 bp = loadWord(r, kWordPeakBp, v);
-        F4 lp = loadWord(r, kWordPeakLp, v);
-        svfNotchStep(x, f, q, hp, bp, lp);
-        storeWord(r, kWordPeakBp, v, bp);
-        storeWord(r, kWordPeakLp, v, lp);
-        storeWord(r, upper, v, x + loadWord(r, kWordPeakGain, v) * bp);
-    } else {
-        F4 bp = loadWord(r, kWordBp, v);
-        F4 lp = loadWord(r, kWordLp, v);
-        if constexpr (S == Shape::Notch)
-            storeWord(r, upper, v, svfNotchStep(x, f, q, hp, bp, lp));
+// Several voices of resonantVoice<S, Fm>, the same steps on vectors.
+template <Shape S, bool Fm> struct ResonantLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        constexpr int32_t upper = upperWord(Fm);
+        const F x = input<W>(r, kInSignal, v);
+        F f;
+        if constexpr (Fm)
+            f = fmFrequencyLanes<W>(r, v);
         else
-            svfStep(x, f, q, hp, bp, lp);
-        storeWord(r, kWordHp, v, hp);
-        storeWord(r, kWordBp, v, bp);
-        storeWord(r, kWordLp, v, lp);
-        if constexpr (S == Shape::FourPoleLp || S == Shape::FourPoleHp) {
-            const F4 x2 = S == Shape::FourPoleLp ? lp : hp;
-            F4 hp2;
-            F4 bp2 = loadWord(r, upper + 1, v);
-            F4 lp2 = loadWord(r, upper + 2, v);
-            svfStep(x2, f, q, hp2, bp2, lp2);
-            storeWord(r, upper, v, hp2);
-            storeWord(r, upper + 1, v, bp2);
-            storeWord(r, upper + 2, v, lp2);
+            f = loadWord<W>(r, kWordF, v);
+        const F q = loadWord<W>(r, kWordQ, v);
+        F hp;
+        if constexpr (S == Shape::Peak) {
+            F bp = loadWord<W>(r, kWordPeakBp, v);
+            F lp = loadWord<W>(r, kWordPeakLp, v);
+            svfNotchStep(x, f, q, hp, bp, lp);
+            storeWord(r, kWordPeakBp, v, bp);
+            storeWord(r, kWordPeakLp, v, lp);
+            storeWord(r, upper, v, x + loadWord<W>(r, kWordPeakGain, v) * bp);
+        } else {
+            F bp = loadWord<W>(r, kWordBp, v);
+            F lp = loadWord<W>(r, kWordLp, v);
+            if constexpr (S == Shape::Notch)
+                storeWord(r, upper, v, svfNotchStep(x, f, q, hp, bp, lp));
+            else
+                svfStep(x, f, q, hp, bp, lp);
+            storeWord(r, kWordHp, v, hp);
+            storeWord(r, kWordBp, v, bp);
+            storeWord(r, kWordLp, v, lp);
+            if constexpr (S == Shape::FourPoleLp || S == Shape::FourPoleHp) {
+                const F x2 = S == Shape::FourPoleLp ? lp : hp;
+                F hp2;
+                F bp2 = loadWord<W>(r, upper + 1, v);
+                F lp2 = loadWord<W>(r, upper + 2, v);
+                svfStep(x2, f, q, hp2, bp2, lp2);
+                storeWord(r, upper, v, hp2);
+                storeWord(r, upper + 1, v, bp2);
+                storeWord(r, upper + 2, v, lp2);
+            }
         }
     }
-}
+};
 
 // Bilinear interpolation of both coefficient grids at the stored table position.
 void interpolateCoefficients(KModRun* t, int32_t v) {
@@ -395,7 +403,7 @@ constexpr KRoutineBinding filter(int32_t type, TAudioRoutine audio) {
 }
 template <Shape S, bool Fm> constexpr KRoutineBinding resonantFilter(int32_t type) {
     return {
-        0,       type,    nullptr,      chooseVoiceForm<resonantVoice<S, Fm>, resonantLanes<S, Fm>>,
+        0,       type,    nullptr,      chooseVoiceForm<resonantVoice<S, Fm>, ResonantLanes<S, Fm>>,
         nullptr, nullptr, refreshGraph, nullptr,
         nullptr, nullptr};
 }

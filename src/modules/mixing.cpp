@@ -37,23 +37,29 @@ void invertVoice(KModRun& r, int32_t v) {
 
 // --- The same, four voices per step --------------------------------------------------
 
-template <int32_t N> void addLanes(const lanes::Words& r, int32_t v) {
-    lanes::F4 s = lanes::input(r, 0, v);
-    for (int32_t k = 1; k < N; ++k)
-        s += lanes::input(r, k, v);
-    lanes::storeWord(r, 0, v, s);
-}
+template <int32_t N> struct AddLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        typename W::F s = lanes::input<W>(r, 0, v);
+        for (int32_t k = 1; k < N; ++k)
+            s += lanes::input<W>(r, k, v);
+        lanes::storeWord(r, 0, v, s);
+    }
+};
 
-template <int32_t N> void multiplyLanes(const lanes::Words& r, int32_t v) {
-    lanes::F4 p = lanes::input(r, 0, v);
-    for (int32_t k = 1; k < N; ++k)
-        p *= lanes::input(r, k, v);
-    lanes::storeWord(r, 0, v, p);
-}
+template <int32_t N> struct MultiplyLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        typename W::F p = lanes::input<W>(r, 0, v);
+        for (int32_t k = 1; k < N; ++k)
+            p *= lanes::input<W>(r, k, v);
+        lanes::storeWord(r, 0, v, p);
+    }
+};
 
-void invertLanes(const lanes::Words& r, int32_t v) {
-    lanes::storeWord(r, 0, v, -lanes::input(r, 0, v));
-}
+struct InvertLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        lanes::storeWord(r, 0, v, -lanes::input<W>(r, 0, v));
+    }
+};
 
 void reciprocalAudio() {
     KModRun* r = currentRun();
@@ -81,13 +87,15 @@ template <int32_t N> void mixVoice(KModRun& r, int32_t v) {
     r.out(v, N) = s;
 }
 
-template <int32_t N> void mixLanes(const lanes::Words& r, int32_t v) {
-    using namespace lanes;
-    F4 s = loadWord(r, 0, v) * input(r, 0, v);
-    for (int32_t k = 1; k < N; ++k)
-        s += loadWord(r, k, v) * input(r, k, v);
-    storeWord(r, N, v, s);
-}
+template <int32_t N> struct MixLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        typename W::F s = loadWord<W>(r, 0, v) * input<W>(r, 0, v);
+        for (int32_t k = 1; k < N; ++k)
+            s += loadWord<W>(r, k, v) * input<W>(r, k, v);
+        storeWord(r, N, v, s);
+    }
+};
 
 // Level k (1..8) of a mixer, or the level of "Amp" (k = 1): gain word k - 1.
 template <int32_t K> void setLevel(KModRun* r, int32_t voice, float db) {
@@ -181,8 +189,8 @@ void voiceCombinerRow() {
 }
 
 TAudioRoutine chooseVoiceCombiner(const KModRun& run) {
-    const bool row =
-        voiceForms() != TVoiceForms::OneVoice && inputsInRows(run) && (run.sharedInputs & 1) == 0;
+    const bool row = voiceForms() != TVoiceForms::OneVoice && rowReads() && inputsInRows(run) &&
+                     (run.sharedInputs & 1) == 0;
     return row ? voiceCombinerRow : voiceCombinerAudio;
 }
 
@@ -191,33 +199,32 @@ constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
                            nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 // One-voice and four-voice forms, chosen at compile.
-template <TVoiceStep Step, TLanesStep Lanes = nullptr>
-constexpr KRoutineBinding voices(int32_t type) {
+template <TVoiceStep Step, class Lanes = void> constexpr KRoutineBinding voices(int32_t type) {
     return KRoutineBinding{0,       type,    nullptr, chooseVoiceForm<Step, Lanes>,
                            nullptr, nullptr, nullptr, nullptr,
                            nullptr, nullptr};
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    voices<addVoice<2>, addLanes<2>>(0),
-    voices<addVoice<3>, addLanes<3>>(1),
-    voices<addVoice<4>, addLanes<4>>(2),
-    voices<addVoice<6>, addLanes<6>>(4),
-    voices<addVoice<8>, addLanes<8>>(5),
-    voices<invertVoice, invertLanes>(7),
-    voices<multiplyVoice<2>, multiplyLanes<2>>(9),
-    voices<multiplyVoice<3>, multiplyLanes<3>>(10),
-    voices<multiplyVoice<4>, multiplyLanes<4>>(11),
-    voices<multiplyVoice<6>, multiplyLanes<6>>(13),
+    voices<addVoice<2>, AddLanes<2>>(0),
+    voices<addVoice<3>, AddLanes<3>>(1),
+    voices<addVoice<4>, AddLanes<4>>(2),
+    voices<addVoice<6>, AddLanes<6>>(4),
+    voices<addVoice<8>, AddLanes<8>>(5),
+    voices<invertVoice, InvertLanes>(7),
+    voices<multiplyVoice<2>, MultiplyLanes<2>>(9),
+    voices<multiplyVoice<3>, MultiplyLanes<3>>(10),
+    voices<multiplyVoice<4>, MultiplyLanes<4>>(11),
+    voices<multiplyVoice<6>, MultiplyLanes<6>>(13),
     audio(115, reciprocalAudio),
     audio(116, divideAudio),
-    voices<mixVoice<1>, mixLanes<1>>(87),
-    voices<mixVoice<2>, mixLanes<2>>(41),
-    voices<mixVoice<3>, mixLanes<3>>(48),
-    voices<mixVoice<4>, mixLanes<4>>(86),
-    voices<mixVoice<5>, mixLanes<5>>(160),
-    voices<mixVoice<6>, mixLanes<6>>(161),
-    voices<mixVoice<8>, mixLanes<8>>(162),
+    voices<mixVoice<1>, MixLanes<1>>(87),
+    voices<mixVoice<2>, MixLanes<2>>(41),
+    voices<mixVoice<3>, MixLanes<3>>(48),
+    voices<mixVoice<4>, MixLanes<4>>(86),
+    voices<mixVoice<5>, MixLanes<5>>(160),
+    voices<mixVoice<6>, MixLanes<6>>(161),
+    voices<mixVoice<8>, MixLanes<8>>(162),
     audio(163, stereoAmpAudio),
     audio(98, stereoPanAudio),
     audio(78, crossfadeAudio),

@@ -56,17 +56,21 @@ void sawtoothVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = r.in(v, 0) * sawShape(x, inc);
 }
 
-// Four voices of sawtoothVoice: sawShape with both of its branches as masks.
-void sawtoothLanes(const lanes::Words& r, int32_t v) {
-    using namespace lanes;
-    const F4 inc = loadWord(r, kWordPitch, v);
-    const F4 x = loadWord(r, kWordPhase, v) + inc;
-    const F4 a = input(r, 0, v);
-    const I4 plain = inc * 0.5f < 1.0f - x;
-    const F4 wrapped = (1.0f - x) * (2.0f * safeRecip(inc) - 1.0f);
-    storeWord(r, kWordPhase, v, plain ? x : x - 2.0f);
-    storeWord(r, kWordOut, v, a * (plain ? x : wrapped));
-}
+// Several voices of sawtoothVoice: sawShape with both of its branches as masks.
+struct SawtoothLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        using I = typename W::I;
+        const F inc = loadWord<W>(r, kWordPitch, v);
+        const F x = loadWord<W>(r, kWordPhase, v) + inc;
+        const F a = input<W>(r, 0, v);
+        const I plain = inc * 0.5f < 1.0f - x;
+        const F wrapped = (1.0f - x) * (2.0f * safeRecip(inc) - 1.0f);
+        storeWord(r, kWordPhase, v, plain ? x : x - 2.0f);
+        storeWord(r, kWordOut, v, a * (plain ? x : wrapped));
+    }
+};
 
 void sawFmVoice(KModRun& r, int32_t v) {
     float& x = r.out(v, kWordPhase);
@@ -375,7 +379,7 @@ constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
 }
 
 const KRoutineBinding kBindings[] = {
-    osc(88, chooseVoiceForm<sawtoothVoice, sawtoothLanes>),
+    osc(88, chooseVoiceForm<sawtoothVoice, SawtoothLanes>),
     osc(15, chooseVoiceForm<sawFmVoice>),
     osc(16, chooseVoiceForm<sawSyncVoice>),
     osc(89, chooseVoiceForm<sawPulseVoice>),

@@ -3,6 +3,7 @@
 namespace {
 // Read by compiles only, which run under the engine lock.
 TVoiceForms gForms = TVoiceForms::BestLanes;
+bool gRowReads = true;
 } // namespace
 
 void setVoiceForms(TVoiceForms forms) {
@@ -11,6 +12,14 @@ void setVoiceForms(TVoiceForms forms) {
 
 TVoiceForms voiceForms() {
     return gForms;
+}
+
+void setRowReads(bool on) {
+    gRowReads = on;
+}
+
+bool rowReads() {
+    return gRowReads;
 }
 
 bool bestLanesAvailable() {

@@ -1,8 +1,9 @@
-// Four voices per step: the per-sample routines of the busiest types have a second
-// form that computes voices v .. v+3 together as one 4-wide vector of floats,
-// reading the word-major state (word k of voice v at [k * voiceStride + v]) four
-// words at a time. Which form runs is chosen when the module is compiled (a chooser
-// in the routine table), never inside the per-sample loop.
+// Several voices per step: the per-sample routines of the busiest types have a second
+// form that computes voices v .. v+3 (or v .. v+7 with AVX2) together as one vector
+// of floats, reading the word-major state (word k of voice v at
+// [k * voiceStride + v]) four or eight words at a time. Which form runs is chosen when
+// the module is compiled or rewired (a chooser in the routine table), never inside
+// the per-sample loop.
 //
 // The vectors are the compiler's generic vector types: on x86-64 every operation is
 // one SSE2 instruction; on other processors the compiler uses their vector unit or
@@ -13,11 +14,13 @@
 // library is built with -ffp-contract=off), so both give the same bits. Conditions
 // become masks: every branch is computed and each lane keeps the result of its own
 // branch. The padding lanes of the last step (voiceStride is a multiple of 4) are
-// computed too; their inputs address the zero source and nobody reads their words.
+// computed too; their inputs address the zero source or a source's padding words,
+// and nobody reads their words.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/lists.h"
 #include "engine/modrun.h"
@@ -26,7 +29,7 @@
 // Which forms compiles choose for records of several voices: the one-voice forms,
 // the four-voice forms in the plain vector instructions every processor of the
 // family has (SSE2 on x86-64), or the four-voice forms in the best instructions
-// this processor has (on x86-64 with AVX2: three-operand forms and blends), found
+// this processor has (on x86-64 with AVX2: eight voices per step), found
 // once at run time. Tests switch it to compare; it takes effect at the next
 // compile. User-interface thread.
 enum class TVoiceForms { OneVoice, Lanes, BestLanes };
@@ -34,11 +37,31 @@ void setVoiceForms(TVoiceForms forms);
 TVoiceForms voiceForms();
 // Whether this processor has the instructions of the best four-voice forms.
 bool bestLanesAvailable();
+// Whether the several-voice forms may read inputs that lie in rows with one load
+// (see inputsInRows); off, they read every voice through its own pointer, as they
+// must for inputs from an instrument of fewer voices. On unless a test switches it;
+// takes effect at the next compile. User-interface thread.
+void setRowReads(bool on);
+bool rowReads();
 
 namespace lanes {
 
 using F4 = float __attribute__((vector_size(16)));
 using I4 = int32_t __attribute__((vector_size(16))); // masks: all ones or all zeros
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+
+// The width of one step: four voices, or eight in the best instructions (AVX2).
+struct Four {
+    using F = F4;
+    using I = I4;
+    static constexpr int32_t n = 4;
+};
+struct Eight {
+    using F = F8;
+    using I = I8;
+    static constexpr int32_t n = 8;
+};
 
 // The arrays of the record now running, copied out of it: the compiler then knows
 // that stores to the state do not change them and keeps them in registers.
@@ -52,11 +75,12 @@ struct Words {
     uint32_t sharedInputs; // the record's, read once per sample
 };
 
-// Words `word` of voices v .. v+3.
+// Words `word` of voices v, v+1 ...
 inline float* at(const Words& r, int32_t word, int32_t v) {
     return &r.state[word * r.stride + v].f;
 }
-// Four words from memory (any alignment) and back: V is F4 or I4, T float or int32_t.
+// A vector of words from memory (any alignment) and back: V is a float or int32_t
+// vector, T float or int32_t.
 template <typename V = F4, typename T> inline V load(const T* p) {
     V x;
     std::memcpy(&x, p, sizeof x);
@@ -65,45 +89,50 @@ template <typename V = F4, typename T> inline V load(const T* p) {
 template <typename V, typename T> inline void store(T* p, V x) {
     std::memcpy(p, &x, sizeof x);
 }
-inline F4 loadWord(const Words& r, int32_t word, int32_t v) {
-    return load(at(r, word, v));
+template <class W = Four> inline typename W::F loadWord(const Words& r, int32_t word, int32_t v) {
+    return load<typename W::F>(at(r, word, v));
 }
-inline void storeWord(const Words& r, int32_t word, int32_t v, F4 x) {
+template <typename V> inline void storeWord(const Words& r, int32_t word, int32_t v, V x) {
     store(at(r, word, v), x);
 }
-inline F4 splat(float x) {
-    return F4{x, x, x, x};
+// x in every lane (bit for bit, -0.0 and NaN included).
+template <typename V> inline V splat(float x) {
+    if constexpr (sizeof(V) == sizeof(F4))
+        return V{x, x, x, x};
+    else
+        return V{x, x, x, x, x, x, x, x};
 }
-// Input k of voices v .. v+3: in rows, one load from the row of a wired source or the
-// one word every voice reads; else each voice through its own pointer.
-inline F4 input(const Words& r, int32_t k, int32_t v) {
+template <typename V> inline V splatInt(int32_t x) {
+    return V{} + x;
+}
+// Input k of voices v, v+1 ...: in rows, one load from the row of a wired source or
+// the one word every voice reads; else each voice through its own pointer.
+template <class W = Four> inline typename W::F input(const Words& r, int32_t k, int32_t v) {
+    using F = typename W::F;
     if (r.rows) {
         const float* first = r.inputs[k * r.stride];
-        return (r.sharedInputs >> k & 1) ? splat(*first) : load(first + v);
+        return (r.sharedInputs >> k & 1) ? splat<F>(*first) : load<F>(first + v);
     }
     float* const* p = &r.inputs[k * r.stride + v];
-    return F4{*p[0], *p[1], *p[2], *p[3]};
+    if constexpr (W::n == 4)
+        return F{*p[0], *p[1], *p[2], *p[3]};
+    else
+        return F{*p[0], *p[1], *p[2], *p[3], *p[4], *p[5], *p[6], *p[7]};
 }
 
-inline I4 splatInt(int32_t x) {
-    return I4{x, x, x, x};
-}
 // Per lane, the same results as std::min(a, b) and std::max(a, b), NaN included.
-inline F4 minOf(F4 a, F4 b) {
+template <typename V> inline V minOf(V a, V b) {
     return b < a ? b : a;
 }
-inline F4 maxOf(F4 a, F4 b) {
+template <typename V> inline V maxOf(V a, V b) {
     return a < b ? b : a;
 }
 // c != 0 ? 1/c : 0, per lane.
-inline F4 safeRecip(F4 c) {
-    return c != 0.0f ? 1.0f / c : splat(0.0f);
+template <typename V> inline V safeRecip(V c) {
+    return c != 0.0f ? 1.0f / c : V{};
 }
 
 } // namespace lanes
-
-// One sample of voices v .. v+3.
-using TLanesStep = void (*)(const lanes::Words&, int32_t);
 
 // Whether every audio input of the record (of two voices or more) either reads one
 // word for all its voices (unwired, or a mono source: its bit in sharedInputs) or
@@ -113,54 +142,62 @@ using TLanesStep = void (*)(const lanes::Words&, int32_t);
 // and breaks the row.
 bool inputsInRows(const KModRun& run);
 
-// The loop of the four-voice forms: Step(words, v) for v = 0, 4, 8 ... below the
-// voice count.
-template <TLanesStep Step> inline void lanesSteps(const lanes::Words& words, int32_t count) {
-    for (int32_t v = 0; v < count; v += kVoiceLanes)
-        Step(words, v);
+// A several-voice form is a type L with a member template
+//   template <class W> static void step(const lanes::Words&, int32_t v)
+// computing voices v .. v + W::n - 1 of one sample, W being lanes::Four or lanes::Eight.
+
+// The loop of the several-voice forms over the voices below the count: eight at a
+// time while a step stays inside the stride (Wide), then four at a time.
+template <class L, bool Wide> inline void lanesSteps(const lanes::Words& words, int32_t count) {
+    int32_t v = 0;
+    if constexpr (Wide)
+        for (; v < count && v + lanes::Eight::n <= words.stride; v += lanes::Eight::n)
+            L::template step<lanes::Eight>(words, v);
+    for (; v < count; v += lanes::Four::n)
+        L::template step<lanes::Four>(words, v);
 }
-template <TLanesStep Step, bool Rows> inline void lanesLoop() {
+template <class L, bool Rows, bool Wide> inline void lanesLoop() {
     const KModRun& run = *currentRun();
     const int32_t count = run.voiceCount;
     if (Rows && run.sharedInputs == 0) // every input a row: no test per input
-        lanesSteps<Step>({run.state, run.inputs, run.voiceStride, true, 0}, count);
+        lanesSteps<L, Wide>({run.state, run.inputs, run.voiceStride, true, 0}, count);
     else
-        lanesSteps<Step>({run.state, run.inputs, run.voiceStride, Rows, run.sharedInputs}, count);
+        lanesSteps<L, Wide>({run.state, run.inputs, run.voiceStride, Rows, run.sharedInputs},
+                            count);
 }
 
 // Both loops have every call inside them inlined (flatten), the step included.
-template <TLanesStep Step, bool Rows> [[gnu::flatten]] void perLanes() {
-    lanesLoop<Step, Rows>();
+template <class L, bool Rows> [[gnu::flatten]] void perLanes() {
+    lanesLoop<L, Rows, false>();
 }
 
-// The same loop with the step compiled for AVX2: the same operations on the same
-// four lanes, so the same bits, in fewer instructions.
+// The same loop compiled for AVX2, eight voices per step: the same operations on
+// every lane, so the same bits, in fewer instructions.
 #if defined(__x86_64__) && defined(__GNUC__)
-template <TLanesStep Step, bool Rows> [[gnu::flatten, gnu::target("avx2")]] void perLanesBest() {
-    lanesLoop<Step, Rows>();
+template <class L, bool Rows> [[gnu::flatten, gnu::target("avx2")]] void perLanesBest() {
+    lanesLoop<L, Rows, true>();
 }
 #else
-template <TLanesStep Step, bool Rows> [[gnu::flatten]] void perLanesBest() {
-    lanesLoop<Step, Rows>();
+template <class L, bool Rows> [[gnu::flatten]] void perLanesBest() {
+    lanesLoop<L, Rows, false>();
 }
 #endif
 
-// The four-voice form of Lanes for a record: plain or best instructions, inputs read
+// The several-voice form of L for a record: plain or best instructions, inputs read
 // in rows or voice by voice.
-template <TLanesStep Lanes> TAudioRoutine lanesForm(bool best, const KModRun& run) {
-    const bool rows = inputsInRows(run);
-    if (best) return rows ? perLanesBest<Lanes, true> : perLanesBest<Lanes, false>;
-    return rows ? perLanes<Lanes, true> : perLanes<Lanes, false>;
+template <class L> TAudioRoutine lanesForm(bool best, const KModRun& run) {
+    const bool rows = rowReads() && inputsInRows(run);
+    if (best) return rows ? perLanesBest<L, true> : perLanesBest<L, false>;
+    return rows ? perLanes<L, true> : perLanes<L, false>;
 }
 
 // The audio routine for a record, chosen at compile and again whenever its inputs
 // are rewired: a one-voice record runs Step once without a loop; a record of several
-// voices runs Lanes (when given and chosen) every four voices, else Step for every
-// voice.
-template <TVoiceStep Step, TLanesStep Lanes = nullptr>
-TAudioRoutine chooseVoiceForm(const KModRun& run) {
+// voices runs Lanes (when given and chosen) several voices per step, else Step for
+// every voice.
+template <TVoiceStep Step, class Lanes = void> TAudioRoutine chooseVoiceForm(const KModRun& run) {
     if (run.voiceCount == 1 && run.voiceStride == kVoiceLanes) return oneVoice<Step>;
-    if constexpr (Lanes != nullptr) {
+    if constexpr (!std::is_void_v<Lanes>) {
         switch (voiceForms()) {
         case TVoiceForms::BestLanes:
             return lanesForm<Lanes>(bestLanesAvailable(), run);

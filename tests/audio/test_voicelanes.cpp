@@ -1,4 +1,4 @@
-// The four-voice forms of the routines give the same bits as the one-voice forms:
+// The several-voice forms of the routines give the same bits as the one-voice forms:
 // the demo ensembles and the reference workload rendered both ways, compared after
 // every frame on the output and on every state word (outputs, phases, filter and
 // envelope states) of every real voice of each module that has a four-voice form.
@@ -121,15 +121,19 @@ TEST(VoiceLanes, DemosAndWorkloadMatchTheOneVoiceFormsBitForBit) {
         // processor has them.
         std::vector<TVoiceForms> forms{TVoiceForms::Lanes};
         if (bestLanesAvailable()) forms.push_back(TVoiceForms::BestLanes);
-        for (TVoiceForms f : forms) {
-            SCOPED_TRACE(f == TVoiceForms::Lanes ? "plain four-voice forms"
-                                                 : "best four-voice forms");
-            const TTrace lanes = trace(c.build, c.events, frames, f, compared);
-            EXPECT_EQ(firstDifference(lanes.stateHash, single.stateHash), -1)
-                << "first frame whose states differ";
-            EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
-                << "first output sample that differs";
-        }
+        // Inputs read in rows, and voice by voice as from an instrument of fewer voices.
+        for (TVoiceForms f : forms)
+            for (bool rows : {true, false}) {
+                SCOPED_TRACE(f == TVoiceForms::Lanes ? "plain forms" : "best forms");
+                SCOPED_TRACE(rows ? "row reads" : "reads voice by voice");
+                setRowReads(rows);
+                const TTrace lanes = trace(c.build, c.events, frames, f, compared);
+                setRowReads(true);
+                EXPECT_EQ(firstDifference(lanes.stateHash, single.stateHash), -1)
+                    << "first frame whose states differ";
+                EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
+                    << "first output sample that differs";
+            }
     }
 }
 
@@ -142,18 +146,17 @@ KSModul* findNode(KEnsemble& ens, const std::function<bool(const KSModul&)>& mat
     return found;
 }
 
-// The workload in 6 voices (a last group of lanes half padding), rewired while it
-// plays: its amplifier's envelope input moved to a mono source that every voice
-// reads, moved back, then the filter's envelope deleted (its input left unwired).
-// Returns the output of every frame.
-std::vector<int16_t> renderRewired(TVoiceForms forms) {
+// The workload in `voices` voices, rewired while it plays: its amplifier's envelope input moved to
+// a mono source that every voice reads, moved back, then the filter's envelope deleted (its input
+// left unwired). Returns the output of every frame.
+std::vector<int16_t> renderRewired(TVoiceForms forms, int32_t voices) {
     setVoiceForms(forms);
     std::vector<int16_t> out;
     {
         TOfflineRenderer r;
         KEnsemble& ens = r.ensemble();
         buildBenchWorkload(ens);
-        ens.top()->ownInstr()->setVoices(6);
+        ens.top()->ownInstr()->setVoices(voices);
         r.setMidi(midiOf([](TMidiFileWriter& w) { addBenchNotes(w, 2); }));
         r.start();
         KSModul* vca = findNode(ens, [](const KSModul& m) { return m.group == 0 && m.type == 9; });
@@ -189,17 +192,22 @@ std::vector<int16_t> renderRewired(TVoiceForms forms) {
     return out;
 }
 
+// 6 voices: the last step half padding; 12: with AVX2 one step of eight voices and
+// one of four.
 TEST(VoiceLanes, RewiringWhilePlayingChoosesTheFormsAgainBitForBit) {
-    const std::vector<int16_t> single = renderRewired(TVoiceForms::OneVoice);
-    int64_t loud = 0;
-    for (size_t i = single.size() * 3 / 4; i < single.size(); ++i)
-        loud += single[i] > 1000 || single[i] < -1000;
-    EXPECT_GT(loud, 200) << "still audible after the last edit";
-    std::vector<TVoiceForms> forms{TVoiceForms::Lanes};
-    if (bestLanesAvailable()) forms.push_back(TVoiceForms::BestLanes);
-    for (TVoiceForms f : forms)
-        EXPECT_EQ(firstDifference(renderRewired(f), single), -1)
-            << (f == TVoiceForms::Lanes ? "plain" : "best") << " four-voice forms";
+    for (int32_t voices : {6, 12}) {
+        SCOPED_TRACE(voices);
+        const std::vector<int16_t> single = renderRewired(TVoiceForms::OneVoice, voices);
+        int64_t loud = 0;
+        for (size_t i = single.size() * 3 / 4; i < single.size(); ++i)
+            loud += single[i] > 1000 || single[i] < -1000;
+        EXPECT_GT(loud, 200) << "still audible after the last edit";
+        std::vector<TVoiceForms> forms{TVoiceForms::Lanes};
+        if (bestLanesAvailable()) forms.push_back(TVoiceForms::BestLanes);
+        for (TVoiceForms f : forms)
+            EXPECT_EQ(firstDifference(renderRewired(f, voices), single), -1)
+                << (f == TVoiceForms::Lanes ? "plain" : "best") << " several-voice forms";
+    }
 }
 
 } // namespace
