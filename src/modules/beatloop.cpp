@@ -26,6 +26,7 @@
 #include "mod/smodul.h"
 #include "modules/beatslices.h"
 #include "modules/grainplayhead.h"
+#include "modules/grainsampleports.h"
 #include "modules/maths.h"
 #include "modules/playerrun.h"
 #include "samples/analysis.h"
@@ -33,19 +34,9 @@
 
 namespace {
 
-enum : int32_t {
-    kA = 0,
-    kSt = 2,
-    kSel = 3,
-    kLS = 4,
-    kLL = 5,
-    kP = 6,
-    kSO = 9,
-    kSm = 10,
-    kPan = 11
-};
+using namespace grainsampleports;
+
 enum : int32_t { kLenOut = 0, kL16Out = 1, kP16Out = 2, kCt16Out = 3 };
-enum : int32_t { kOutL = 10, kOutR = 11 };
 enum : int32_t { kClockEvent = 135, kResetEvent = 136 };
 constexpr int32_t kTypeBeatLoop = 170;
 // Clock events per 16th note; the slice starts this many events into each 16th ...

@@ -22,6 +22,7 @@
 #include "engine/lists.h"
 #include "engine/routines.h"
 #include "modules/grainplayhead.h"
+#include "modules/grainsampleports.h"
 #include "modules/maths.h"
 #include "modules/playerrun.h"
 #include "samples/analysis.h"
@@ -29,21 +30,9 @@
 
 namespace {
 
-enum : int32_t {
-    kA = 0,
-    kSt = 2,
-    kSel = 3,
-    kLS = 4,
-    kLL = 5,
-    kP = 6,
-    kSp = 7,
-    kGr = 8,
-    kSO = 9,
-    kSm = 10,
-    kPan = 11,
-    kFS = 12,
-};
-enum : int32_t { kLengthWord = 0, kPosWord = 1, kOutL = 10, kOutR = 11 };
+using namespace grainsampleports;
+
+enum : int32_t { kLengthWord = 0, kPosWord = 1 };
 enum : int32_t { kLengthOut = 0, kPosOut = 1 };
 enum : int32_t { kTypeResynth = 173, kTypePitchFormer = 174 };
 
