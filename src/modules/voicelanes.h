@@ -156,39 +156,60 @@ template <class L, bool Wide> inline void lanesSteps(const lanes::Words& words, 
     for (; v < count; v += lanes::Four::n)
         L::template step<lanes::Four>(words, v);
 }
-template <class L, bool Rows, bool Wide> inline void lanesLoop() {
+// Stride is the record's voice stride when known at compile (0: read from the record).
+// A known stride makes every state word a fixed offset from one pointer and bounds
+// the steps, which removes most of the set-up a call spends before its first step
+// (at 16 voices, as much as the two steps themselves).
+template <class L, bool Rows, bool Wide, int32_t Stride> inline void lanesLoop() {
     const KModRun& run = *currentRun();
+    const int32_t stride = Stride ? Stride : run.voiceStride;
     const int32_t count = run.voiceCount;
-    if (Rows && run.sharedInputs == 0) // every input a row: no test per input
-        lanesSteps<L, Wide>({run.state, run.inputs, run.voiceStride, true, 0}, count);
+    if (Stride && count > Stride) __builtin_unreachable(); // the count fits the stride
+    // Every input a row: no test per input.
+    if (Rows && run.sharedInputs == 0)
+        lanesSteps<L, Wide>({run.state, run.inputs, stride, true, 0}, count);
     else
-        lanesSteps<L, Wide>({run.state, run.inputs, run.voiceStride, Rows, run.sharedInputs},
-                            count);
+        lanesSteps<L, Wide>({run.state, run.inputs, stride, Rows, run.sharedInputs}, count);
 }
 
 // Both loops have every call inside them inlined (flatten), the step included.
-template <class L, bool Rows> [[gnu::flatten]] void perLanes() {
-    lanesLoop<L, Rows, false>();
+template <class L, bool Rows, int32_t Stride> [[gnu::flatten]] void perLanes() {
+    lanesLoop<L, Rows, false, Stride>();
 }
 
 // The same loop compiled for AVX2, eight voices per step: the same operations on
 // every lane, so the same bits, in fewer instructions.
 #if defined(__x86_64__) && defined(__GNUC__)
-template <class L, bool Rows> [[gnu::flatten, gnu::target("avx2")]] void perLanesBest() {
-    lanesLoop<L, Rows, true>();
+template <class L, bool Rows, int32_t Stride>
+[[gnu::flatten, gnu::target("avx2")]] void perLanesBest() {
+    lanesLoop<L, Rows, true, Stride>();
 }
 #else
-template <class L, bool Rows> [[gnu::flatten]] void perLanesBest() {
-    lanesLoop<L, Rows, false>();
+template <class L, bool Rows, int32_t Stride> [[gnu::flatten]] void perLanesBest() {
+    lanesLoop<L, Rows, false, Stride>();
 }
 #endif
 
+// The form of L for inputs read in rows or not, of a stride known at compile or not.
+template <class L, bool Rows, int32_t Stride> TAudioRoutine lanesRoutine(bool best) {
+    return best ? perLanesBest<L, Rows, Stride> : perLanes<L, Rows, Stride>;
+}
+template <class L, bool Rows> TAudioRoutine lanesRoutine(bool best, int32_t stride) {
+    switch (stride) {
+    case 8:
+        return lanesRoutine<L, Rows, 8>(best);
+    case 16:
+        return lanesRoutine<L, Rows, 16>(best);
+    default:
+        return lanesRoutine<L, Rows, 0>(best);
+    }
+}
+
 // The several-voice form of L for a record: plain or best instructions, inputs read
-// in rows or voice by voice.
+// in rows or voice by voice, the common strides of 8 and 16 voices known at compile.
 template <class L> TAudioRoutine lanesForm(bool best, const KModRun& run) {
-    const bool rows = rowReads() && inputsInRows(run);
-    if (best) return rows ? perLanesBest<L, true> : perLanesBest<L, false>;
-    return rows ? perLanes<L, true> : perLanes<L, false>;
+    if (rowReads() && inputsInRows(run)) return lanesRoutine<L, true>(best, run.voiceStride);
+    return lanesRoutine<L, false>(best, run.voiceStride);
 }
 
 // The audio routine for a record, chosen at compile and again whenever its inputs

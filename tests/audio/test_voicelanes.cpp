@@ -192,8 +192,9 @@ std::vector<int16_t> renderRewired(TVoiceForms forms, int32_t voices) {
     return out;
 }
 
-// 6 voices: the last step half padding; 12: with AVX2 one step of eight voices and
-// one of four.
+// 6 voices: a stride of 8 known at compile, the last step half padding; 12: the stride
+// read from the record, with AVX2 one step of eight voices and one of four. (The
+// workload's 16 voices, in the test above, run the other stride known at compile.)
 TEST(VoiceLanes, RewiringWhilePlayingChoosesTheFormsAgainBitForBit) {
     for (int32_t voices : {6, 12}) {
         SCOPED_TRACE(voices);
