@@ -178,12 +178,16 @@ void voiceCombinerAudio() {
     r.state[0].f = sum;
 }
 
-// The same sum when the voices' inputs lie in a row: no pointer per voice.
-void voiceCombinerRow() {
+// The same sum when the voices' inputs lie in a row: no pointer per voice. Count is
+// the voice count when known at compile (0: read from the record); the adds then
+// follow each other without a loop, still one after the other in voice order.
+template <int32_t Count> void voiceCombinerRow() {
     const KModRun& r = *currentRun();
     const float* row = r.inputs[0];
+    const int32_t count = Count ? Count : r.voiceCount;
     float sum = 0.0f;
-    for (int32_t v = 0; v < r.voiceCount; ++v)
+#pragma GCC unroll 16
+    for (int32_t v = 0; v < count; ++v)
         sum += row[v];
     r.state[0].f = sum;
 }
@@ -191,7 +195,15 @@ void voiceCombinerRow() {
 TAudioRoutine chooseVoiceCombiner(const KModRun& run) {
     const bool row = voiceForms() != TVoiceForms::OneVoice && rowReads() && inputsInRows(run) &&
                      (run.sharedInputs & 1) == 0;
-    return row ? voiceCombinerRow : voiceCombinerAudio;
+    if (!row) return voiceCombinerAudio;
+    switch (run.voiceCount) {
+    case 8:
+        return voiceCombinerRow<8>;
+    case 16:
+        return voiceCombinerRow<16>;
+    default:
+        return voiceCombinerRow<0>;
+    }
 }
 
 constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
