@@ -95,12 +95,15 @@ template <class W = Four> inline typename W::F loadWord(const Words& r, int32_t 
 template <typename V> inline void storeWord(const Words& r, int32_t word, int32_t v, V x) {
     store(at(r, word, v), x);
 }
-// x in every lane (bit for bit, -0.0 and NaN included).
+// x in every lane (bit for bit, -0.0 and NaN included). Lane 0 copied to the others:
+// one broadcast instruction, where the compiler builds an initialiser list of eight
+// lanes one insert at a time.
 template <typename V> inline V splat(float x) {
+    const V first{x};
     if constexpr (sizeof(V) == sizeof(F4))
-        return V{x, x, x, x};
+        return __builtin_shufflevector(first, first, 0, 0, 0, 0);
     else
-        return V{x, x, x, x, x, x, x, x};
+        return __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 template <typename V> inline V splatInt(int32_t x) {
     return V{} + x;

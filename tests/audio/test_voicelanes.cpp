@@ -4,7 +4,13 @@
 // envelope states) of every real voice of each module that has a four-voice form.
 // (The states of other modules can hold memory addresses, which differ between two
 // renders; what they compute reaches the output.)
+
+// Eight-lane vectors pass between functions only inside code compiled for AVX2, as in
+// the module library, which is built with the same warning off.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -134,6 +140,40 @@ TEST(VoiceLanes, DemosAndWorkloadMatchTheOneVoiceFormsBitForBit) {
                 EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
                     << "first output sample that differs";
             }
+    }
+}
+
+// The lanes of splat<V>(x), compiled as the several-voice forms of V are.
+template <typename V> void splatLanes(float x, uint32_t* out) {
+    const V v = lanes::splat<V>(x);
+    std::memcpy(out, &v, sizeof v);
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] void splatEightLanes(float x, uint32_t* out) {
+    splatLanes<lanes::F8>(x, out);
+}
+#else
+void splatEightLanes(float x, uint32_t* out) {
+    splatLanes<lanes::F8>(x, out);
+}
+#endif
+
+// A value read once for every voice (an unwired input, a mono source) reaches every
+// lane with its bits: -0.0 stays negative, a NaN keeps its payload.
+TEST(VoiceLanes, SplatCopiesTheBitsOfItsValueToEveryLane) {
+    const uint32_t patterns[] = {0x80000000u, 0x7fc12345u, 0xffa00001u, 0x00000001u, 0x3fc00000u};
+    for (uint32_t bits : patterns) {
+        SCOPED_TRACE(bits);
+        float x;
+        std::memcpy(&x, &bits, sizeof x);
+        uint32_t four[4], eight[8];
+        splatLanes<lanes::F4>(x, four);
+        for (uint32_t lane : four)
+            EXPECT_EQ(lane, bits);
+        if (!bestLanesAvailable()) continue;
+        splatEightLanes(x, eight);
+        for (uint32_t lane : eight)
+            EXPECT_EQ(lane, bits);
     }
 }
 
