@@ -1,4 +1,5 @@
 // Compute buffer, the countdowns and the tempo clock.
+#include <algorithm>
 #include <ctime>
 
 #include "engine/engine.h"
@@ -66,16 +67,25 @@ void TEngine::computeNormal(int32_t length) {
     const uint64_t start = counterNow();
     TEventInbox& inbox = engineInbox();
     int32_t due = inbox.beginBlock(length);
-    for (int32_t s = 0; s < length; ++s) {
-        if (s == due) due = inbox.applyAt(s);
-        if (!m_externalSync) {
-            c.clockPhase += c.clockIncrement;
-            if (c.clockPhase > 1.0f) {
-                c.clockPhase -= 1.0f;
-                ++c.clockTicks;
-                clockTick();
-            }
+    const auto advanceClock = [this, &c] {
+        if (m_externalSync) return;
+        c.clockPhase += c.clockIncrement;
+        if (c.clockPhase > 1.0f) {
+            c.clockPhase -= 1.0f;
+            ++c.clockTicks;
+            clockTick();
         }
+    };
+    const auto runAudioList = [&c] {
+        // The count is read afresh after every entry.
+        for (int32_t e = 0; e < gAudioList.count; ++e) {
+            c.currentEntry = e;
+            gAudioList.routine[e]();
+        }
+    };
+    for (int32_t s = 0; s < length;) {
+        if (s == due) due = inbox.applyAt(s);
+        advanceClock();
         if (m_controlCountdown != 0) {
             --m_controlCountdown;
         } else {
@@ -88,10 +98,19 @@ void TEngine::computeNormal(int32_t length) {
             m_refreshCountdown = c.refreshReload;
             runTickList(gRefreshList.count, gRefreshList.routine, gRefreshList.run);
         }
-        // The count is read afresh after every entry.
-        for (int32_t e = 0; e < gAudioList.count; ++e) {
-            c.currentEntry = e;
-            gAudioList.routine[e]();
+        runAudioList();
+        ++s;
+        // The samples before the next event and the next tick of either list (a
+        // countdown of n lets n samples pass untouched) run without those tests.
+        // Nothing else changes the countdowns or the next event's sample.
+        const int32_t quietEnd =
+            std::min({due, length, s + m_controlCountdown, s + m_refreshCountdown});
+        if (quietEnd <= s) continue;
+        m_controlCountdown -= quietEnd - s;
+        m_refreshCountdown -= quietEnd - s;
+        for (; s < quietEnd; ++s) {
+            advanceClock();
+            runAudioList();
         }
     }
     inbox.endBlock();
