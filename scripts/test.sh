@@ -10,13 +10,14 @@ cmake --build "$QUARVEL_BUILD" -j"$(nproc)"
 ctest --test-dir "$QUARVEL_BUILD" --output-on-failure -j"$(nproc)"
 
 # The threaded hand-over of events to the audio thread, the ALSA sequencer's input
-# thread (over its fake) and the sound-card port's timer, under ThreadSanitizer.
+# thread (over its fake), the JACK MIDI relay and the sound-card port's timer, under
+# ThreadSanitizer.
 tsan="$QUARVEL_BUILD-tsan"
 cmake -S "$QUARVEL_ROOT" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUARVEL_TSAN=ON -DQUARVEL_BENCH=OFF >/dev/null
 cmake --build "$tsan" --target test_engine test_midi test_platform -j"$(nproc)"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" \
-  -R 'HandoverThreads|PortThreads|AlsaMidi|MultiMediaMidi|TickTimer' \
+  -R 'HandoverThreads|PortThreads|AlsaMidi|MultiMediaMidi|TickTimer|MidiRelay' \
   --output-on-failure --no-tests=error
 
 # Every core layer's tests again under AddressSanitizer and UndefinedBehaviorSanitizer:

@@ -9,6 +9,7 @@
 #include "midi/midiio.h"
 #include "pc/jack/jacklib.h"
 #include "pc/jack/jacksession.h"
+#include "pc/midi/midirelay.h"
 
 namespace {
 
@@ -135,6 +136,11 @@ class TJackMidiBackend final : public IMidiBackend {
         if (!m_lane) {
             m_lane = port.acquireInputLane();
             if (!m_lane) return false;
+            if (!m_relay.start(port)) {
+                port.releaseInputLane(m_lane);
+                m_lane = nullptr;
+                return false;
+            }
             m_midi = &port;
         }
         for (auto& slot : m_inputs) {
@@ -158,6 +164,7 @@ class TJackMidiBackend final : public IMidiBackend {
         if (any) return;
         // The last input stopped: after the stage is gone no cycle uses the lane.
         m_session->detach(&m_inputStage);
+        m_relay.stop();
         if (m_lane) m_midi->releaseInputLane(m_lane);
         m_lane = nullptr;
         m_midi = nullptr;
@@ -254,7 +261,8 @@ class TJackMidiBackend final : public IMidiBackend {
         }
         if (count == 0 || !m_lane) return;
         // With the engine in this cycle, frame f of the cycle is engine sample
-        // now + f x factor; otherwise the messages apply at the next block's start.
+        // now + f x factor; otherwise (or with the lane full) the relay passes them
+        // on, to apply at the next block's start, or at once when no audio runs.
         const bool sameCycle = m_session->audioStageAttached();
         const float factor = gSampleRateFactor.value() > 0.0f ? gSampleRateFactor.value() : 1.0f;
         const int64_t base = engineInbox().now();
@@ -263,7 +271,7 @@ class TJackMidiBackend final : public IMidiBackend {
                 const int64_t at = base + static_cast<int64_t>(events[i].frame * factor);
                 if (m_midi->receiveAt(*m_lane, events[i].message, at)) continue;
             }
-            m_midi->receive(*m_lane, events[i].message);
+            m_relay.push(events[i].message);
         }
     }
 
@@ -273,6 +281,7 @@ class TJackMidiBackend final : public IMidiBackend {
     std::atomic<TJackMidiInput*> m_inputs[kMaxInputs] = {};
     std::atomic<TJackMidiOutput*> m_outputs[kMaxOutputs] = {};
     TEventLane* m_lane = nullptr;
+    TMidiRelay m_relay;
     TMidiInOut* m_midi = nullptr;
 };
 
