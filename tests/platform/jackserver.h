@@ -12,15 +12,20 @@
 class TJackServer {
   public:
     explicit TJackServer(int32_t period = 256, int32_t rate = 44100) {
-        static int counter = 0;
-        m_name = "qvtest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
-        m_server.start({"jackd", "--no-realtime", "-n", m_name, "-d", "dummy", "-r",
-                        std::to_string(rate), "-p", std::to_string(period)},
-                       "/dev/null");
-        m_ready = m_server.running() &&
-                  runProgram({"jack_wait", "-w", "-t", "10"}, 15.0, "/dev/null") == 0;
+        // Servers starting at the same moment as others (tests run in parallel) now
+        // and then fail to come up; a second try, under a new name, does.
+        for (int attempt = 0; attempt < 3 && !m_ready; ++attempt) {
+            m_server.stop();
+            static int counter = 0;
+            m_name = "qvtest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+            setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+            m_server.start({"jackd", "--no-realtime", "-n", m_name, "-d", "dummy", "-r",
+                            std::to_string(rate), "-p", std::to_string(period)},
+                           "/dev/null");
+            m_ready = m_server.running() &&
+                      runProgram({"jack_wait", "-w", "-t", "10"}, 15.0, "/dev/null") == 0;
+        }
     }
     ~TJackServer() { m_server.stop(); }
 
