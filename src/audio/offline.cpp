@@ -31,6 +31,7 @@ int32_t TOfflineAudio::render(int16_t* out, int32_t frames) {
             TEngineLock lock; // the stream belongs to whoever holds the lock
             setStreamBlock(nullptr, 0, m_blockStart, block);
             computeBuffer(block / cycleFrames * cycleSamples);
+            finishStreamBlock();
         }
         done += block;
     }

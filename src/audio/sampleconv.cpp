@@ -1,6 +1,11 @@
 #include "audio/sampleconv.h"
 
+#include <cstring>
+
 #include "engine/lists.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const float kFactors[kFactorCount] = {0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f};
 const int32_t kFramesPerCycle[kFactorCount] = {2, 4, 1, 2, 1, 1};
@@ -293,18 +298,15 @@ void outThreeQuarter() {
 }
 
 // Two channels into stereo frames, the usual case, without the general form's tables:
-// the same values, meters and frame as below.
+// the same values, meters and frames as the general form below, converted a stage at
+// a time (finishStreamBlock).
 void outOneStereo(const KModRun& r) {
     TPortStream& s = gPortStream;
     const float level = r.out(0, kAudioOutLevelWord);
-    const float left = clip16(r.in(0, 0) * 32768.0f * level);
-    const float right = clip16(r.in(0, 1) * 32768.0f * level);
-    accumulate(s.outMin[0], s.outMax[0], left);
-    accumulate(s.outMin[1], s.outMax[1], right);
-    if (s.outWrite >= s.outEnd) return;
-    s.outWrite[0] = s.lastOut[0] = static_cast<int16_t>(static_cast<int32_t>(left));
-    s.outWrite[1] = s.lastOut[1] = static_cast<int16_t>(static_cast<int32_t>(right));
-    s.outWrite += 2;
+    float* f = &s.stage[2 * s.staged];
+    f[0] = r.in(0, 0) * 32768.0f * level;
+    f[1] = r.in(0, 1) * 32768.0f * level;
+    if (++s.staged == TPortStream::kStageFrames) finishStreamBlock();
 }
 
 void outOne() {
@@ -397,6 +399,88 @@ const TAudioRoutine kOutRoutines[kFactorCount] = {outHalf,        outThreeQuarte
                                                   outThreeHalves, outTwo,          outThree};
 
 } // namespace
+
+namespace {
+
+// Lowest and highest value of each channel (NaN left out) over the stage's frames;
+// the frames [0, written) go to `out`.
+struct TStageSpan {
+    float lo[2];
+    float hi[2];
+};
+
+#if defined(__SSE2__)
+// Two frames per vector; the odd last frame is paired with a copy of itself, which
+// changes no extreme and is not written. Max and min return their second operand for
+// NaN, so the clamp keeps NaN as clip16 does and a NaN never passes an extreme;
+// truncation gives NaN the integer minimum, whose low 16 bits (0) are what the frame
+// gets, as in writeFrame.
+TStageSpan convertStage(float* stage, int32_t n, int16_t* out, int32_t written) {
+    if (n & 1) {
+        stage[2 * n] = stage[2 * n - 2];
+        stage[2 * n + 1] = stage[2 * n - 1];
+    }
+    const __m128 top = _mm_set1_ps(32767.0f);
+    const __m128 bottom = _mm_set1_ps(-32768.0f);
+    __m128 lo = _mm_set1_ps(__builtin_inff());
+    __m128 hi = _mm_set1_ps(-__builtin_inff());
+    for (int32_t i = 0; i < n; i += 2) {
+        const __m128 v = _mm_min_ps(top, _mm_max_ps(bottom, _mm_loadu_ps(stage + 2 * i)));
+        lo = _mm_min_ps(v, lo);
+        hi = _mm_max_ps(v, hi);
+        // The low 16 bits of each of the four integers, in order.
+        __m128i h = _mm_cvttps_epi32(v);
+        h = _mm_shufflelo_epi16(h, _MM_SHUFFLE(3, 3, 2, 0));
+        h = _mm_shufflehi_epi16(h, _MM_SHUFFLE(3, 3, 2, 0));
+        h = _mm_shuffle_epi32(h, _MM_SHUFFLE(3, 3, 2, 0));
+        if (i + 2 <= written)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * i), h);
+        else if (i < written)
+            *reinterpret_cast<int32_t*>(out + 2 * i) = _mm_cvtsi128_si32(h);
+    }
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    TStageSpan span;
+    _mm_storel_pi(reinterpret_cast<__m64*>(span.lo), lo);
+    _mm_storel_pi(reinterpret_cast<__m64*>(span.hi), hi);
+    return span;
+}
+#else
+TStageSpan convertStage(float* stage, int32_t n, int16_t* out, int32_t written) {
+    TStageSpan span = {{__builtin_inff(), __builtin_inff()},
+                       {-__builtin_inff(), -__builtin_inff()}};
+    for (int32_t i = 0; i < 2 * n; ++i) {
+        const float v = clip16(stage[i]);
+        if (v < span.lo[i & 1]) span.lo[i & 1] = v;
+        if (v > span.hi[i & 1]) span.hi[i & 1] = v;
+        if (i < 2 * written) out[i] = static_cast<int16_t>(static_cast<int32_t>(v));
+    }
+    return span;
+}
+#endif
+
+} // namespace
+
+void finishStreamBlock() {
+    TPortStream& s = gPortStream;
+    const int32_t n = s.staged;
+    if (n == 0) return;
+    s.staged = 0;
+    const int32_t room =
+        s.outWrite < s.outEnd ? static_cast<int32_t>(s.outEnd - s.outWrite) / 2 : 0;
+    const int32_t written = n < room ? n : room;
+    const TStageSpan span = convertStage(s.stage, n, s.outWrite, written);
+    if (written > 0) {
+        std::memcpy(s.lastOut, s.outWrite + 2 * (written - 1), 2 * sizeof(int16_t));
+        s.outWrite += 2 * written;
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (span.lo[c] < s.outMin[c].load(std::memory_order_relaxed))
+            s.outMin[c].store(span.lo[c], std::memory_order_relaxed);
+        if (span.hi[c] > s.outMax[c].load(std::memory_order_relaxed))
+            s.outMax[c].store(span.hi[c], std::memory_order_relaxed);
+    }
+}
 
 TAudioRoutine cardInRoutine(int32_t factorIdx) {
     return kInRoutines[factorIdx >= 0 && factorIdx < kFactorCount ? factorIdx : 2];

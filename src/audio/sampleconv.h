@@ -44,6 +44,12 @@ struct TPortStream {
     std::atomic<float> outMax[2];
     // The last frame written (audio thread; read under the engine lock).
     int16_t lastOut[8]; // per output channel
+    // Stereo Audio Out at factor one: left, right of each engine sample in 16-bit
+    // units before the clamp, converted into frames by finishStreamBlock (one extra
+    // frame of room for the conversion's pairs).
+    static constexpr int32_t kStageFrames = 64;
+    float stage[2 * (kStageFrames + 1)];
+    int32_t staged; // frames in stage
 };
 
 extern TPortStream gPortStream;
@@ -52,6 +58,10 @@ extern TPortStream gPortStream;
 // and `outFrames` frames of `outStride` values (2 or 8) to fill.
 void setStreamBlock(const int16_t* in, int32_t inFrames, int16_t* out, int32_t outFrames,
                     int32_t outStride = 2);
+// Converts what the stereo Audio Out has staged into the block's frames, meters and
+// last frame, as if written sample by sample. The port calls it after computing a block,
+// before the block leaves it; the Audio Out also calls it whenever the stage is full.
+void finishStreamBlock();
 // Starts every conversion cycle afresh (streaming starts, factor changes).
 void resetStreamPhases();
 
