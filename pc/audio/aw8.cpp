@@ -214,9 +214,7 @@ void TAudioWerk::computeChunk(int32_t offset, int32_t frames, float* const* in, 
         for (int32_t c = 0; c < kInputs; ++c)
             m_inBuffer[kInputs * f + c] = in[c] ? toCard(in[c][offset + f]) : 0;
     std::memset(m_outBuffer, 0, sizeof(int16_t) * kOutputs * frames);
-    const int32_t fi = factorIndex(factor());
-    setStreamBlock(m_inBuffer, frames, m_outBuffer, frames, kOutputs);
-    computeBuffer(frames / kFramesPerCycle[fi] * kSamplesPerCycle[fi]);
+    computeStreamBlock(m_inBuffer, frames, m_outBuffer, frames, kOutputs);
     // Channels no Audio Out input feeds stay as cleared above: silent.
     constexpr float kScale = 1.0f / 32768.0f;
     for (int32_t c = 0; c < kOutputs; ++c) {

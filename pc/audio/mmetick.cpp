@@ -71,7 +71,6 @@ void TMultiMedia::computeInto(int16_t* out, int32_t frames) {
 
     m_current = out;
     m_currentFrames = frames;
-    const int32_t fi = factorIndex(factor());
     const uint64_t halfTick = static_cast<uint64_t>(m_resolution) * 500000ull;
     TBoundedEngineLock lock(halfTick);
     if (!lock.held()) {
@@ -79,8 +78,7 @@ void TMultiMedia::computeInto(int16_t* out, int32_t frames) {
         return;
     }
     const uint64_t start = monotonicNs();
-    setStreamBlock(m_inBlock, frames, out, frames);
-    computeBuffer(frames / kFramesPerCycle[fi] * kSamplesPerCycle[fi]);
+    computeStreamBlock(m_inBlock, frames, out, frames);
     const uint64_t spent = monotonicNs() - start;
     const uint32_t share = static_cast<uint32_t>(spent * 1e-3 * m_rate / std::max(frames, 1));
     uint32_t worst = m_worstShareMicro.load(std::memory_order_relaxed);

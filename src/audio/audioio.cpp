@@ -121,6 +121,14 @@ float TAudioInOut::outputPeak(int32_t channel) {
     return takeOutputPeak(channel);
 }
 
+void TAudioInOut::computeStreamBlock(const int16_t* in, int32_t inFrames, int16_t* out,
+                                     int32_t outFrames, int32_t outStride) {
+    const int32_t fi = factorIndex(factor());
+    setStreamBlock(in, inFrames, out, outFrames, outStride);
+    computeBuffer(outFrames / kFramesPerCycle[fi] * kSamplesPerCycle[fi]);
+    finishStreamBlock();
+}
+
 TAudioRoutine TAudioInOut::audioInRoutine() const {
     return cardInRoutine(factorIndex(factor()));
 }

@@ -104,6 +104,13 @@ class TAudioInOut : public IAudioInOut, public IModTypePort, public TEngine {
 
     float factor() const;
 
+    // One block of the card stream: points the conversion at `in` (stereo frames, may
+    // be null) and `out` (frames of outStride values), computes the engine samples
+    // that fill `outFrames` at the current factor, and finishes the output conversion.
+    // Audio thread, with the engine lock held.
+    void computeStreamBlock(const int16_t* in, int32_t inFrames, int16_t* out, int32_t outFrames,
+                            int32_t outStride = 2);
+
   private:
     KEnsemble* m_ensemble;
     int32_t m_suspendCount = 0;

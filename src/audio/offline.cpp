@@ -19,7 +19,6 @@ int32_t TOfflineAudio::render(int16_t* out, int32_t frames) {
     if (!running() || isSuspended() || !out || frames <= 0) return 0;
     const int32_t fi = factorIndex(factor());
     const int32_t cycleFrames = kFramesPerCycle[fi];
-    const int32_t cycleSamples = kSamplesPerCycle[fi];
     TFlushToZero ftz;
     int32_t done = 0;
     while (frames - done >= cycleFrames) {
@@ -29,9 +28,7 @@ int32_t TOfflineAudio::render(int16_t* out, int32_t frames) {
         m_blockFrames = block;
         {
             TEngineLock lock; // the stream belongs to whoever holds the lock
-            setStreamBlock(nullptr, 0, m_blockStart, block);
-            computeBuffer(block / cycleFrames * cycleSamples);
-            finishStreamBlock();
+            computeStreamBlock(nullptr, 0, m_blockStart, block);
         }
         done += block;
     }
