@@ -25,12 +25,13 @@
 #include "base/tstr.h"
 #include "engine/enginelock.h"
 #include "engine/handover.h"
+#include "lib/cmdline.h"
 #include "midi/midifile.h"
 #include "mod/ensemble.h"
 #include "pc/audio/audiodevices.h"
+#include "pc/audio/liveports.h"
 #include "pc/audio/livestats.h"
 #include "pc/audio/platformports.h"
-#include "pc/audio/liveports.h"
 #include "pc/midi/systemmidi.h"
 
 namespace {
@@ -93,9 +94,7 @@ std::string parse(int argc, char** argv, TOptions& o) {
         } else if (a == "--midi") {
             o.midiFile = v;
         } else if (a == "--seconds") {
-            char* end = nullptr;
-            o.seconds = std::strtod(v.c_str(), &end);
-            if (end == v.c_str() || *end || !std::isfinite(o.seconds) || o.seconds <= 0)
+            if (!parseNumber(v.c_str(), 0, HUGE_VAL, o.seconds) || o.seconds <= 0)
                 return "--seconds takes a positive number, not " + v;
         } else {
             return "unknown option " + a;

@@ -20,7 +20,8 @@ TAudioDeviceLists build() {
     for (const std::string& n : alsaPcmNames(false))
         l.outputs.push_back(prefixed(kAlsaPrefix, n));
     l.alsaOutputs = static_cast<int32_t>(l.outputs.size()) - 1;
-    for (int32_t i = 0; i < TJackBridge::deviceCount(); ++i)
+    const int32_t jackDevices = TJackBridge::deviceCount(); // each call asks the server
+    for (int32_t i = 0; i < jackDevices; ++i)
         l.outputs.push_back(prefixed(kJackPrefix, TJackBridge::deviceName(i)));
     return l;
 }

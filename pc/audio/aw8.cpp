@@ -151,17 +151,6 @@ void TAudioWerk::setBufferLength(int32_t frames) {
                                          static_cast<jack_nframes_t>(m_bufferLength));
 }
 
-void TAudioWerk::setInputUsed(int) {}
-void TAudioWerk::clearInputUsed(int) {}
-
-void TAudioWerk::setOutputUsed(int channel) {
-    if (channel >= 0 && channel < kOutputs) m_outputUsed.fetch_or(1u << channel);
-}
-
-void TAudioWerk::clearOutputUsed(int channel) {
-    if (channel >= 0 && channel < kOutputs) m_outputUsed.fetch_and(~(1u << channel));
-}
-
 void TAudioWerk::silenceHook() {
     std::memset(m_outBuffer, 0, sizeof(int16_t) * kChunkFrames * kOutputs);
 }

@@ -41,10 +41,6 @@ class TAudioWerk : public TAudioInOut, public ILiveStats, private IJackProcess {
     int outputChannelCount() const override { return kOutputs; }
     int inputChannelCount() const override { return kInputs; }
     void clearBuffers() override {}
-    void setInputUsed(int channel) override;
-    void setOutputUsed(int channel) override;
-    void clearInputUsed(int channel) override;
-    void clearOutputUsed(int channel) override;
     bool hasProperties() const override { return true; }
 
     // Dialog values ("AWBufSize", "AWInAnalog", "AWMode"). The buffer length is the
@@ -56,8 +52,6 @@ class TAudioWerk : public TAudioInOut, public ILiveStats, private IJackProcess {
     int32_t driverMode() const { return m_driverMode; }
     void setDriverMode(int32_t mode) { m_driverMode = mode; }
     bool isOpen() const { return m_session != nullptr; }
-    // Whether an Audio Out input feeds output channel 0..7.
-    bool outputUsed(int32_t channel) const { return m_outputUsed.load() >> channel & 1u; }
 
     // ILiveStats
     uint32_t xruns() const override;
@@ -96,7 +90,6 @@ class TAudioWerk : public TAudioInOut, public ILiveStats, private IJackProcess {
     bool m_inputAnalog = true;
     int32_t m_driverMode = 1;
     std::atomic<bool> m_paused{false};
-    std::atomic<uint32_t> m_outputUsed{0};
 
     std::atomic<int32_t> m_watchdog{30};
     std::atomic<bool> m_watchdogQuit{false};

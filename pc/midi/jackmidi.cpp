@@ -6,6 +6,7 @@
 
 #include "base/shared.h"
 #include "engine/handover.h"
+#include "midi/midifile.h"
 #include "midi/midiio.h"
 #include "pc/jack/jacklib.h"
 #include "pc/jack/jacksession.h"
@@ -28,16 +29,11 @@ bool prefixed(const TStr& name, std::string& rest) {
 // Messages the engine understands: complete channel messages and the one-byte
 // real-time messages. Everything else (system exclusive, song position...) is dropped.
 bool shortMessage(const jack_midi_event_t& e, uint32_t& packed) {
-    if (e.size == 0 || !(e.buffer[0] & 0x80)) return false;
+    if (e.size == 0) return false;
     const uint8_t status = e.buffer[0];
-    int32_t need = 3;
-    if (status >= 0xF8)
-        need = 1;
-    else if (status >= 0xF0)
-        return false;
-    else if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0)
-        need = 2;
-    if (static_cast<int32_t>(e.size) < need) return false;
+    if (status >= 0xF0 && status < 0xF8) return false; // system exclusive and common
+    const int32_t need = TMidiFile::shortMessageSize(status);
+    if (need == 0 || static_cast<int32_t>(e.size) < need) return false;
     packed = status;
     if (need > 1) packed |= static_cast<uint32_t>(e.buffer[1] & 0x7F) << 8;
     if (need > 2) packed |= static_cast<uint32_t>(e.buffer[2] & 0x7F) << 16;
@@ -321,7 +317,8 @@ void TJackMidiOutput::drain(uint32_t frames) {
         const uint8_t bytes[3] = {static_cast<uint8_t>(m), static_cast<uint8_t>(m >> 8),
                                   static_cast<uint8_t>(m >> 16)};
         const uint8_t status = bytes[0];
-        const size_t size = ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 2 : 3;
+        const size_t size = static_cast<size_t>(TMidiFile::shortMessageSize(status));
+        if (size == 0) continue; // not a message: nothing to write
         if (j.midi_event_write(buffer, 0, bytes, size) != 0) break; // full: next cycle
     }
     m_head.store(head, std::memory_order_release);

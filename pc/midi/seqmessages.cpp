@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "midi/midiio.h"
+
 namespace {
 
 constexpr int32_t kBendCentre = 8192;
-
-uint32_t pack(int32_t status, int32_t data1, int32_t data2) {
-    return static_cast<uint32_t>(status & 0xFF) | static_cast<uint32_t>(data1 & 0x7F) << 8 |
-           static_cast<uint32_t>(data2 & 0x7F) << 16;
-}
 
 } // namespace
 
@@ -17,35 +14,35 @@ int32_t seqEventToShort(const TSeqEvent& e, uint32_t (&messages)[2]) {
     const int32_t ch = e.channel & 0x0F;
     switch (e.kind) {
     case TSeqEvent::kNoteOff:
-        messages[0] = pack(0x80 | ch, e.param, e.value);
+        messages[0] = TMidiInOut::packShort(0x80, ch, e.param, e.value);
         return 1;
     case TSeqEvent::kNoteOn:
-        messages[0] = pack(0x90 | ch, e.param, e.value);
+        messages[0] = TMidiInOut::packShort(0x90, ch, e.param, e.value);
         return 1;
     case TSeqEvent::kKeyPressure:
-        messages[0] = pack(0xA0 | ch, e.param, e.value);
+        messages[0] = TMidiInOut::packShort(0xA0, ch, e.param, e.value);
         return 1;
     case TSeqEvent::kController:
-        messages[0] = pack(0xB0 | ch, e.param, e.value);
+        messages[0] = TMidiInOut::packShort(0xB0, ch, e.param, e.value);
         return 1;
     case TSeqEvent::kController14:
         if (e.param < 0 || e.param > 127) return 0;
         if (e.param >= 32) {
-            messages[0] = pack(0xB0 | ch, e.param, e.value);
+            messages[0] = TMidiInOut::packShort(0xB0, ch, e.param, e.value);
             return 1;
         }
-        messages[0] = pack(0xB0 | ch, e.param, e.value >> 7);
-        messages[1] = pack(0xB0 | ch, e.param + 32, e.value);
+        messages[0] = TMidiInOut::packShort(0xB0, ch, e.param, e.value >> 7);
+        messages[1] = TMidiInOut::packShort(0xB0, ch, e.param + 32, e.value);
         return 2;
     case TSeqEvent::kProgram:
-        messages[0] = pack(0xC0 | ch, e.value, 0);
+        messages[0] = TMidiInOut::packShort(0xC0, ch, e.value, 0);
         return 1;
     case TSeqEvent::kChannelPressure:
-        messages[0] = pack(0xD0 | ch, e.value, 0);
+        messages[0] = TMidiInOut::packShort(0xD0, ch, e.value, 0);
         return 1;
     case TSeqEvent::kPitchBend: {
         const int32_t v = std::clamp(e.value + kBendCentre, 0, 2 * kBendCentre - 1);
-        messages[0] = pack(0xE0 | ch, v, v >> 7);
+        messages[0] = TMidiInOut::packShort(0xE0, ch, v, v >> 7);
         return 1;
     }
     case TSeqEvent::kClock:

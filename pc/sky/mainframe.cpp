@@ -61,7 +61,7 @@ void DMainFrame::checkItem(int32_t id, bool checked) {
 void DMainFrame::refreshItems() {
     for (QAction* top : menuBar()->actions())
         if (top->menu()) refreshMenu(top->menu(), m_app.router());
-    for (QToolBar* bar : findChildren<QToolBar*>())
+    for (QToolBar* bar : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
         refreshActions(bar->actions(), m_app.router());
 }
 

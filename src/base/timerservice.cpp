@@ -27,7 +27,9 @@ void TTimerService::remove(void* context) {
         if (p.context == context) p = {};
     for (Slot& s : m_slots) {
         uint32_t ready = 2;
-        if (s.context == context && s.state.compare_exchange_strong(ready, 1)) {
+        // A slot's fields are ours to read only once it is ready.
+        if (s.state.load(std::memory_order_acquire) == 2 && s.context == context &&
+            s.state.compare_exchange_strong(ready, 1)) {
             s.call = nullptr;
             s.state.store(0, std::memory_order_release);
         }

@@ -293,8 +293,12 @@ void TEngine::removeModule(KSModul& module) {
 void TEngine::replaceAudioRoutine(KSModul& module, TAudioRoutine routine) {
     if (!module.run || !routine) return;
     TEngineLock lock;
+    setAudioRoutineOf(module.run, routine);
+}
+
+void setAudioRoutineOf(const KModRun* run, TAudioRoutine routine) {
     for (int32_t i = 0; i < gAudioList.count; ++i)
-        if (gAudioList.run[i] == module.run) gAudioList.routine[i] = routine;
+        if (gAudioList.run[i] == run) gAudioList.routine[i] = routine;
 }
 
 void noteSharedInputs(KModRun& run) {
@@ -316,9 +320,7 @@ void chooseAudioRoutineAgain(KModRun& run) {
         m->isAudioIn() || m->isAudioOut())
         return;
     const TAudioRoutine routine = run.routines->chooseAudio(run);
-    if (!routine) return;
-    for (int32_t i = 0; i < gAudioList.count; ++i)
-        if (gAudioList.run[i] == &run) gAudioList.routine[i] = routine;
+    if (routine) setAudioRoutineOf(&run, routine);
 }
 
 void TEngine::reinstallPortRoutines() {

@@ -39,6 +39,8 @@ extern KTickList<kRefreshListCapacity> gRefreshList;
 // the engine lock.
 void chooseAudioRoutineAgain(KModRun& run);
 void noteSharedInputs(KModRun& run);
+// Puts `routine` into every audio-list entry of `run`. Under the engine lock.
+void setAudioRoutineOf(const KModRun* run, TAudioRoutine routine);
 
 // The record of the audio routine now running (audio thread only).
 inline KModRun* currentRun() {

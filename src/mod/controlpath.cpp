@@ -65,8 +65,7 @@ KSModul* findControl(KSModul& top, const std::string& path, std::string& error) 
 
 bool setControlValue(KSModul& control, double value, std::string& error) {
     if (control.isSwitch()) {
-        const int32_t last =
-            control.isSwitch2x2() || control.inCount() <= 1 ? 1 : control.inCount() - 1;
+        const int32_t last = control.switchPositions() - 1;
         if (value != std::floor(value) || value < 0 || value > last) {
             error = number(value) + " is not a position of the switch \"" +
                     std::string(control.label.c_str()) + "\" (0 to " + std::to_string(last) + ")";

@@ -111,6 +111,8 @@ class KSModul : public TShared {
     // --- Ports and children ----------------------------------------------------------
     int32_t inCount() const { return m_inCount; }
     int32_t outCount() const { return m_outCount; }
+    // Selectable positions of a switch: its inputs, two for one input or the 2 x 2 switch.
+    int32_t switchPositions() const { return isSwitch2x2() || m_inCount <= 1 ? 2 : m_inCount; }
     KInPort* in(int32_t i) const { return m_ins[i]; }
     KOutPort* out(int32_t i) const { return m_outs[i]; }
     int32_t childCount() const { return m_childCount; }

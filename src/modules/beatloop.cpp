@@ -24,6 +24,7 @@
 #include "engine/routines.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
+#include "mod/typenumbers.h"
 #include "modules/beatslices.h"
 #include "modules/grainplayhead.h"
 #include "modules/grainsampleports.h"
@@ -38,7 +39,6 @@ using namespace grainsampleports;
 
 enum : int32_t { kLenOut = 0, kL16Out = 1, kP16Out = 2, kCt16Out = 3 };
 enum : int32_t { kClockEvent = 135, kResetEvent = 136 };
-constexpr int32_t kTypeBeatLoop = 170;
 // Clock events per 16th note; the slice starts this many events into each 16th ...
 constexpr int32_t kEventsPer16 = 6;
 constexpr int32_t kSliceEvent = 2;
@@ -307,7 +307,7 @@ void attachBeatLoops(KModRun& run) {
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    {0, kTypeBeatLoop, nullptr, chooseBeatLoop, nullptr, nullptr, nullptr, attachBeatLoops,
+    {0, kBasicBeatLoop, nullptr, chooseBeatLoop, nullptr, nullptr, nullptr, attachBeatLoops,
      deleteSampleRun, takeWiring},
 };
 

@@ -19,6 +19,7 @@
 #include "engine/eventsend.h"
 #include "engine/lists.h"
 #include "engine/routines.h"
+#include "mod/typenumbers.h"
 #include "modules/delayring.h"
 #include "modules/delays.h"
 #include "modules/grainplayhead.h"
@@ -30,7 +31,6 @@ namespace {
 
 enum : int32_t { kIn = 0, kP = 1, kDly = 2, kGr = 3, kSm = 4, kPan = 5, kA = 6 };
 enum : int32_t { kDlyOut = 0, kOutL = 14, kOutR = 15 };
-constexpr int32_t kTypeGrainDelay = 169;
 // Grain lengths and the distance a grain starts behind its delay are bounded by this,
 // so that start frames stay 32-bit integers.
 constexpr int32_t kFarthest = kRingRebaseAt / 2;
@@ -88,7 +88,6 @@ void startDelayGrain(KModRun* r, int32_t v, TGrainDelayVoice& g) {
     TGrainPlayhead& c = p.current;
     setGrainRing(c, g.ring.frames, nullptr, g.ring.size);
     c.end = TGrainPlayhead::kBounce;
-    c.length = g.ring.write;
     startGrain(c, start, 0.0f, ratio, inputOr(*r, v, kA, 1.0f), r->in(v, kPan));
 }
 
@@ -157,7 +156,7 @@ void leaveGrainDelay(KModRun& run) {
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    {0, kTypeGrainDelay, nullptr, chooseGrainDelay, nullptr, nullptr, nullptr, enterGrainDelay,
+    {0, kBasicGrainDelay, nullptr, chooseGrainDelay, nullptr, nullptr, nullptr, enterGrainDelay,
      leaveGrainDelay, followDelayMemory},
 };
 

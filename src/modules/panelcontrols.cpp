@@ -19,8 +19,8 @@
 #include "engine/controlmoves.h"
 #include "engine/dispatch.h"
 #include "engine/modrun.h"
-#include "mod/smodul.h"
 #include "engine/routines.h"
+#include "mod/smodul.h"
 
 namespace {
 
@@ -31,15 +31,9 @@ KMidiBinding bindingOf(const KModRun* r) {
     return controlBindings()->binding(*r->module);
 }
 
-// Selectable positions of a switch: its inputs, two for one input or the 2 x 2 switch.
-int32_t switchPositions(const KSModul& m) {
-    if (m.isSwitch2x2() || m.inCount() <= 1) return 2;
-    return m.inCount();
-}
-
 void moveSwitch(KModRun* r, int32_t value, bool incremental) {
     const KSModul& m = *r->module;
-    const int32_t n = switchPositions(m);
+    const int32_t n = m.switchPositions();
     int32_t index;
     if (incremental) {
         const int32_t step = value > kCentre ? 1 : value < kCentre ? -1 : 0;

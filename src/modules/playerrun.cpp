@@ -59,8 +59,7 @@ void samplePlayerMapChanged(KSModul& module) {
     if (!run || !run->routines) return;
     buildWantedAnalyses(module);
     TEngineLock lock;
-    const TAudioRoutine routine = audioRoutineFor(*run->routines, *run);
-    for (int32_t i = 0; i < gAudioList.count; ++i)
-        if (gAudioList.run[i] == run && routine) gAudioList.routine[i] = routine;
+    if (const TAudioRoutine routine = audioRoutineFor(*run->routines, *run))
+        setAudioRoutineOf(run, routine);
     if (TSampleRun* data = sampleRunOf(*run)) data->mapChanged(*run);
 }

@@ -21,6 +21,7 @@
 #include "engine/initialvalues.h"
 #include "engine/lists.h"
 #include "engine/routines.h"
+#include "mod/typenumbers.h"
 #include "modules/grainplayhead.h"
 #include "modules/grainsampleports.h"
 #include "modules/maths.h"
@@ -34,7 +35,6 @@ using namespace grainsampleports;
 
 enum : int32_t { kLengthWord = 0, kPosWord = 1 };
 enum : int32_t { kLengthOut = 0, kPosOut = 1 };
-enum : int32_t { kTypeResynth = 173, kTypePitchFormer = 174 };
 
 constexpr float kResidualFade = 0.998f; // de-click residual, per sample
 // Grain length limits: frames of material ("Resynth"), output samples ("Pitch Former").
@@ -62,7 +62,7 @@ TGrainVoice& voiceOf(const KModRun& r, int32_t v) {
 }
 
 bool isResynth(const KModRun& r) {
-    return r.routines && r.routines->type == kTypeResynth;
+    return r.routines && r.routines->type == kBasicResynth;
 }
 
 float pitchOf(const KModRun& r, int32_t v) {
@@ -351,8 +351,8 @@ constexpr KRoutineBinding grainPlayer(int32_t type, TAudioChooser chooser) {
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    grainPlayer(kTypeResynth, chooseGrainAudio<true>),
-    grainPlayer(kTypePitchFormer, chooseGrainAudio<false>),
+    grainPlayer(kBasicResynth, chooseGrainAudio<true>),
+    grainPlayer(kBasicPitchFormer, chooseGrainAudio<false>),
 };
 
 constexpr KEventBinding kEvents[] = {{133, gate}, {134, gate}};

@@ -18,11 +18,11 @@
 #include "engine/routines.h"
 #include "mod/noderecording.h"
 #include "mod/smodul.h"
+#include "mod/typenumbers.h"
 
 namespace {
 
 enum : int32_t { kRecording = 1, kPlaying = 2, kLooping = 3, kWrite = 4, kRead = 5 };
-enum : int32_t { kTypeTapedeck1 = 80, kTypeTapedeck2 = 81 };
 
 constexpr float kHighest = 0.999969482421875f; // 32767 / 32768
 constexpr float kToFloat = 3.0517578125e-05f;  // 1 / 32768
@@ -130,8 +130,8 @@ constexpr KRoutineBinding deck(int32_t type, TAudioRoutine routine) {
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    deck(kTypeTapedeck1, tapedeck1Audio),
-    deck(kTypeTapedeck2, tapedeck2Audio),
+    deck(kBasicTapedeck1, tapedeck1Audio),
+    deck(kBasicTapedeck2, tapedeck2Audio),
 };
 
 constexpr KEventBinding kEvents[] = {

@@ -146,9 +146,9 @@ TVornak::~TVornak() {
 }
 
 void TVornak::exitSteps() {
+    TSettingsBatch batch; // one write of the settings file for everything below
     m_recent.store();
     m_toolBars->store();
-    TSettingsBatch batch;
     TSettings::writeNumber("ShowEnsembleBox", m_toolBars->ensembleBar()->isVisible() ? 1 : 0);
     TSettings::writeNumber("ShowInstrumentBox", m_toolBars->instrumentBar()->isVisible() ? 1 : 0);
     TSettings::writeNumber("ShowHints", DViewWnd::hintsShown() ? 1 : 0);
