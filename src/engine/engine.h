@@ -98,7 +98,7 @@ class TEngine : public IEngineHooks {
     void clockStart();
     void clockStop();
     void clockTick();
-    bool clockRunning() const { return m_clockRunning; }
+    bool clockRunning() const;
     // "Start" sources; at most 400, further ones are ignored.
     void registerClockListener(KModRun* run);
     void unregisterClockListener(KModRun* run);
@@ -158,7 +158,6 @@ class TEngine : public IEngineHooks {
     int32_t m_audioOutCount = 0;
     int32_t m_controlCountdown = 0;
     int32_t m_refreshCountdown = 0;
-    bool m_clockRunning = false;
     bool m_externalSync = false;
     KModRun* m_listeners[kMaxClockListeners] = {};
     int32_t m_listenerCount = 0;

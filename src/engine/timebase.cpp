@@ -241,14 +241,18 @@ void TEngine::applySampleRate(float fs) {
     setEngineSampleRate(fs);
 }
 
+bool TEngine::clockRunning() const {
+    return gConsts.clockRunning;
+}
+
 void TEngine::clockTick() {
-    if (!m_clockRunning) return;
+    if (!gConsts.clockRunning) return;
     ++gConsts.clockTickCount;
     runTickList(gClockList.count, gClockList.routine, gClockList.run);
 }
 
 void TEngine::clockStart() {
-    if (m_clockRunning) return;
+    if (gConsts.clockRunning) return;
     for (int32_t i = 0; i < m_listenerCount; ++i) {
         KModRun* r = m_listeners[i];
         if (r->eventOutputCount > 0) storeAndSend(r, 0, 0, 0, r->paramA);
@@ -257,17 +261,15 @@ void TEngine::clockStart() {
     c.clockPhase = 1.0f;
     c.clockTicks = -1;
     setEngineTempo(c.tempo);
-    m_clockRunning = true;
     c.clockRunning = true;
     ++c.clockStartCount;
     clockStateChanged();
 }
 
 void TEngine::clockStop() {
-    if (!m_clockRunning) return;
+    if (!gConsts.clockRunning) return;
     for (int32_t i = 0; i < m_listenerCount; ++i)
         if (m_listeners[i]->eventOutputCount > 0) storeAndSend(m_listeners[i], 0, 0, 0, 0.0f);
-    m_clockRunning = false;
     gConsts.clockRunning = false;
     clockStateChanged();
     for (int32_t i = 0; i < gClockList.count; ++i) {

@@ -90,10 +90,6 @@ TBeatLoops& loopsOf(const KModRun& r) {
     return *static_cast<TBeatLoops*>(sampleRunOf(r));
 }
 
-float pitchOf(const KModRun& r, int32_t v) {
-    return inputOr(r, v, kP, 60.0f);
-}
-
 // --- Entry selection ---------------------------------------------------------------------
 
 // Takes the entry for the voice's key: its data, level, pan, analysis and length in
@@ -166,7 +162,7 @@ void startSlice(KModRun* r, int32_t v, TBeatVoice& b, bool first) {
     applyRegion(*r, v, b);
     storeAndSend(r, kP16Out, kP16Out, v, static_cast<float>(b.slice));
     const float pitch = pitchOf(*r, v);
-    selectEntry(r, v, b, keyOf(inputOr(*r, v, kSel, pitch)));
+    selectEntry(r, v, b, keyFor(*r, v));
     applyRegion(*r, v, b);
     TGrainPlayhead& g = b.grains.current;
     if (!b.sample.entry) {
@@ -192,9 +188,7 @@ void startSlice(KModRun* r, int32_t v, TBeatVoice& b, bool first) {
         b.grains.w = 1.0f;
         b.grains.wStep = 0.0f;
     } else {
-        float sm = inputOr(*r, v, kSm, 0.1f);
-        if (!(sm >= 1e-5f)) sm = 1e-5f; // NaN too
-        if (sm > 1.0f) sm = 1.0f;
+        const float sm = smoothness(*r, v, 0.1f);
         b.grains.w = 0.0f;
         b.grains.wStep = 1.0f / (sm * kFadeEvents * static_cast<float>(b.samplesPerTick));
     }

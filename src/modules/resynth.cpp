@@ -65,18 +65,6 @@ bool isResynth(const KModRun& r) {
     return r.routines && r.routines->type == kBasicResynth;
 }
 
-float pitchOf(const KModRun& r, int32_t v) {
-    return inputOr(r, v, kP, 60.0f);
-}
-int32_t keyFor(const KModRun& r, int32_t v) {
-    return keyOf(inputWired(r, v, kSel) ? r.in(v, kSel) : pitchOf(r, v));
-}
-// "Sm" limited to 1e-5 .. 1 (NaN gives the lower limit).
-float smoothness(const KModRun& r, int32_t v, float unwired) {
-    const float sm = inputOr(r, v, kSm, unwired);
-    if (!(sm >= 1e-5f)) return 1e-5f;
-    return sm > 1.0f ? 1.0f : sm;
-}
 // Sample frames per output sample at the recorded speed.
 float recordedSpeed(const TPlayhead& t) {
     return t.framesPerMs * 1000.0f / gConsts.sampleRate;
