@@ -37,7 +37,12 @@ int32_t wordOfColour(const QColor& c) {
     return c.red() | c.green() << 8 | c.blue() << 16;
 }
 
-QColor gBackground = colourOfWord(TSettings::readNumber("StructBG", wordOfColour({60, 71, 64})));
+// Read from the settings whenever it is drawn, never kept in a global: a global would
+// read the settings while the program's globals are built, before main chose the
+// settings folder.
+QColor storedBackground() {
+    return colourOfWord(TSettings::readNumber("StructBG", wordOfColour({60, 71, 64})));
+}
 
 std::vector<char> readWholeFile(const QString& path) {
     QFile f(path);
@@ -53,16 +58,15 @@ std::vector<char> readWholeFile(const QString& path) {
 TStructView::TStructView(TStructWnd& o) : TVornakWnd(*o.container().ensemble), owner(o) {}
 
 QColor TStructView::background() {
-    return gBackground;
+    return storedBackground();
 }
 
 void TStructView::setBackground(const QColor& colour) {
-    gBackground = colour;
     TSettings::writeNumber("StructBG", wordOfColour(colour));
 }
 
 QColor TStructView::wireColour(bool selected) {
-    const QColor bg = gBackground;
+    const QColor bg = storedBackground();
     return selected ? QColor(bg.red(), 255 - bg.green(), 255 - bg.blue())
                     : QColor(255 - bg.red(), 255 - bg.green(), 255 - bg.blue());
 }
@@ -78,7 +82,7 @@ TTView* TStructView::viewAt(QPoint pos) const {
 }
 
 void TStructView::paintBackground(QPainter& p, const QRect& dirty) {
-    p.fillRect(dirty, gBackground);
+    p.fillRect(dirty, storedBackground());
 }
 
 void TStructView::paintOverlay(QPainter& p) {

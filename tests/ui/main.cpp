@@ -1,5 +1,5 @@
-// The user-interface tests run offscreen in one QApplication, with their own settings
-// store and temporary folder so that nothing of the user's is read or written.
+// The user-interface tests run offscreen in one QApplication. Their settings store and
+// temporary folder are the program's private ones (support/privatefolders.h).
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,8 +25,6 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!std::getenv("XDG_RUNTIME_DIR"))
         setenv("XDG_RUNTIME_DIR", makeFolder(root, "runtime").c_str(), 1);
-    setenv("QUARVEL_CONFIG_DIR", makeFolder(root, "config").c_str(), 1);
-    setenv("TMPDIR", makeFolder(root, "tmp").c_str(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

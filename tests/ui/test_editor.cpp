@@ -6,6 +6,7 @@
 
 #include "appfixture.h"
 #include "base/names.h"
+#include "base/settings.h"
 #include "sky/menus.h"
 
 namespace {
@@ -272,3 +273,16 @@ TEST_F(AppTest, CreateControlWiresARangedFaderToTheInput) {
 }
 
 } // namespace
+
+// The background colour comes from the settings as they are when the window is drawn:
+// the program's own settings folder is chosen in main, after its globals are built.
+TEST_F(AppTest, StructureBackgroundIsTheStoredColourWhenDrawn) {
+    const QColor stored(0x10, 0x20, 0x30);
+    TSettings::writeNumber("StructBG", 0x00302010); // 0x00BBGGRR
+    EXPECT_EQ(TStructView::background(), stored);
+    topWindow().view().update();
+    QApplication::processEvents();
+    const QImage picture = topWindow().view().grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() - 3, picture.height() - 3), stored);
+    TSettings::deleteValue("StructBG");
+}
