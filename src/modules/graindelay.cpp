@@ -2,15 +2,20 @@
 //
 // Every voice writes "In" into its delay ring (delayring.h) and plays two grains
 // (grainplayhead.h) that read it at absolute write-index frames. A grain starts every
-// D = "Gr" samples, m = "Dly" behind the write index; a grain transposed up by
-// r = 2^("P"/12) starts (r - 1) x 2D further back, so that it cannot overtake the
-// writing within its life of at most 2D samples. One that does turns back at the
-// write index.
+// D = "Gr" samples, m = "Dly" behind the write index (at least one sample: a grain at
+// the write index would turn back at once); a grain transposed up by r = 2^("P"/12)
+// starts (r - 1) x 2D further back, so that it cannot overtake the writing within its
+// life of at most 2D samples. One that does turns back at the write index.
+// A grain never reaches past the ring in its life: a faster one starts at most the
+// ring less one frame back, and a slower one, which drifts back by (1 - r) frames per
+// sample, starts that much nearer; where the ring is too short even for that, it is
+// held at the oldest frame the ring still holds.
 //
 // Words (per voice): 0 "Dly" (the last value sent), 14 "L", 15 "R"; words 4 and 5 of
 // voice 0 hold the per-run data (playerrun.h).
 // Audio inputs: 0 "In" (every sample), 1 "P", 2 "Dly", 3 "Gr", 4 "Sm", 5 "Pan",
 // 6 "A" (at grain starts).
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -31,8 +36,8 @@ namespace {
 
 enum : int32_t { kIn = 0, kP = 1, kDly = 2, kGr = 3, kSm = 4, kPan = 5, kA = 6 };
 enum : int32_t { kDlyOut = 0, kOutL = 14, kOutR = 15 };
-// Grain lengths and the distance a grain starts behind its delay are bounded by this,
-// so that start frames stay 32-bit integers.
+// Grain lengths are bounded by this, so that the frames a grain covers stay 32-bit
+// integers.
 constexpr int32_t kFarthest = kRingRebaseAt / 2;
 
 struct TGrainDelayVoice {
@@ -75,13 +80,20 @@ void startDelayGrain(KModRun* r, int32_t v, TGrainDelayVoice& g) {
     p.wStep = g.period / length;
 
     const float ratio = expLookup(r->in(v, kP) * 5.0f + 1200.0f);
-    // A delay beyond the ring would read frames already written over.
+    // The farthest back a grain may read at its first fetch (after this sample's
+    // write): anything farther is written over already.
     const float most = static_cast<float>(g.ring.size - 1);
+    // How much farther back than its start the grain reaches: a faster one starts
+    // further back; a slower one falls behind while it sounds, D samples as the
+    // current grain and D / F as the fading one.
+    float back = 0.0f, drift = 0.0f;
+    if (ratio > 1.0f)
+        back = std::fmin((ratio - 1.0f) * 2.0f * length, most - 1.0f);
+    else
+        drift = (1.0f - ratio) * (length + length / g.period + 1.0f);
     float delay = dly * gConsts.samplesPerMs - 1.0f;
-    if (!(delay > 0.0f)) delay = 0.0f;
-    if (delay > most) delay = most;
-    float back = ratio > 1.0f ? (ratio - 1.0f) * 2.0f * length : 0.0f;
-    if (back > static_cast<float>(kFarthest)) back = static_cast<float>(kFarthest);
+    if (delay > most - back - drift) delay = most - back - drift;
+    if (!(delay >= 1.0f)) delay = 1.0f; // NaN too
     int32_t start = g.ring.write - static_cast<int32_t>(delay) - static_cast<int32_t>(back);
     if (start < 0) start = 0;
 
@@ -112,6 +124,7 @@ template <int Q> void grainDelayAudio() {
         }
         writeDelayRing(g.ring, p, r.in(v, kIn));
         p.current.length = p.fading.length = g.ring.write;
+        p.current.first = p.fading.first = g.ring.write + 1 - static_cast<int32_t>(g.ring.size);
         float left = 0.0f, right = 0.0f;
         grainPairMix<Q, false>(p, left, right);
         r.out(v, kOutL) = left;

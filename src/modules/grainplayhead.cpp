@@ -59,7 +59,7 @@ void grainLeftSource(TGrainPlayhead& g) {
             g.fraction = 0.0f;
             g.increment = -g.increment;
         } else {
-            g.offset = -g.start;
+            g.offset = g.first - g.start;
             g.fraction = 0.0f;
         }
         return;

@@ -8,13 +8,15 @@
 // so the index is the frame itself); a ring source is a power-of-two ring whose index
 // is the frame masked with size - 1, and which keeps copies of its first three frames
 // after its end so that a fetch at the last index reads on without wrapping; its
-// frames are absolute write-index values and a ring grain's length is the write index,
-// which the owner keeps current.
+// frames are absolute write-index values, a ring grain's length is the write index and
+// its first frame the oldest one the ring still holds at the next fetch, both of which
+// the owner keeps current.
 // The fetch is the sample players' fetchSample at the module's quality, at
 // index(g) and the grain's fraction.
 //
-// A silent grain reads frame 0 of a block of zeros with gains 0 and does not move, so
-// the per-sample path needs no test for a grain that has stopped or never started.
+// A silent grain reads a block of zeros (mask 0: every frame is its index 0) with gains
+// 0 and does not move, so the per-sample path needs no test for a grain that has
+// stopped or never started, and an end rule may move it anywhere.
 //
 // Thread: audio thread (per-sample routines and the event routines they share the
 // voice with); nothing here allocates.
@@ -30,19 +32,21 @@ extern const float kSilentFrames[4];
 struct TGrainPlayhead {
     const float* left = kSilentFrames;  // channel 0 at frame 0
     const float* right = kSilentFrames; // channel 1 at frame 0; left for a mono source
-    uint32_t mask = 0xFFFFFFFFu;        // frame to index: all ones for a sample
+    uint32_t mask = 0;                  // frame to index: all ones for a sample, 0 silent
     int32_t length = 1;     // end of the source: a sample's frames, a ring's write index
+    int32_t first = 0;      // oldest frame the source holds: 0 for a sample; for a ring,
+                            // the oldest the next write leaves (the owner keeps it current)
     int32_t start = 0;      // first frame of the grain in the source
     int32_t offset = 0;     // frames read since the start
     float fraction = 0.0f;  // in [0, 1)
     float increment = 0.0f; // frames per output sample, signed
     float gainL = 0.0f;
     float gainR = 0.0f;
-    // What the grain does when its frame leaves 0 .. length - 1.
+    // What the grain does when its frame leaves first .. length - 1.
     enum End : uint8_t {
         kHold,   // stays on the last frame it reached (increment 0)
         kWrap,   // continues from the other end of the source
-        kBounce, // at length: turns back from there; below 0: held at frame 0
+        kBounce, // at length: turns back from there; below first: held at first
     } end = kHold;
 
     int32_t frame() const { return start + offset; }
@@ -63,15 +67,15 @@ void startGrain(TGrainPlayhead& g, int32_t start, float fraction, float incremen
 void setGrainGains(TGrainPlayhead& g, float a, float pan);
 // Silences the grain: zero source, gains 0, no movement.
 void silenceGrain(TGrainPlayhead& g);
-// The grain's frame left 0 .. length - 1: its end rule applies.
+// The grain's frame left first .. length - 1: its end rule applies.
 void grainLeftSource(TGrainPlayhead& g);
 
 // Moves the grain by its increment (the integer part of the new fraction moves the
-// offset) and applies the end rule when it leaves 0 .. length - 1.
+// offset) and applies the end rule when it leaves first .. length - 1.
 inline void advanceGrain(TGrainPlayhead& g) {
     g.offset += wholeFrames(g.fraction, g.increment);
     const int32_t at = g.frame();
-    if (at < 0 || at >= g.length) grainLeftSource(g);
+    if (at < g.first || at >= g.length) grainLeftSource(g);
 }
 
 // The two grains of a voice and their crossfade. w is the weight of the current

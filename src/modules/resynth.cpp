@@ -244,25 +244,23 @@ void formerGrain(KModRun& r, int32_t v, TGrainVoice& g) {
 // --- Audio -------------------------------------------------------------------------------
 
 // One sample of every voice: a grain start when the countdown runs out, then the
-// crossfaded grains ("Resynth" adds its de-click residual).
+// crossfaded grains and the de-click residual. "Resynth" keeps its old level there
+// at every start; "Pitch Former" crossfades its starts and only has a residual after
+// a map change dropped its grains.
 template <bool Resynth, int Q, bool Stereo> void grainAudio() {
     KModRun& r = *currentRun();
     TGrainVoices& d = *static_cast<TGrainVoices*>(sampleRunOf(r));
     for (int32_t v = 0; v < r.voiceCount; ++v) {
         TGrainVoice& g = d.voices[static_cast<size_t>(v)];
         TPlayhead& t = g.traversal;
-        if constexpr (Resynth) {
-            t.residualL = t.residualL * kResidualFade + 1e-12f;
-            t.residualR = t.residualR * kResidualFade + 1e-12f;
-        }
+        t.residualL = t.residualL * kResidualFade + 1e-12f;
+        t.residualR = t.residualR * kResidualFade + 1e-12f;
         if (g.countdown == 0) Resynth ? resynthGrain(r, v, g) : formerGrain(r, v, g);
         if (g.countdown >= 0) --g.countdown;
         float left, right;
         grainPairOut<Q, Stereo>(g.grains, left, right);
-        if constexpr (Resynth) {
-            left += t.residualL;
-            right += t.residualR;
-        }
+        left += t.residualL;
+        right += t.residualR;
         r.out(v, kOutL) = left;
         r.out(v, kOutR) = right;
     }
@@ -297,8 +295,10 @@ void gate(KModRun* r, int32_t v, float value) {
     selectEntry(*r, v, g, keyFor(*r, v));
     if (!t.entry) return;
     t.gate = value;
-    t.residualL = r->out(v, kOutL);
-    t.residualR = r->out(v, kOutR);
+    if (isResynth(*r)) {
+        t.residualL = r->out(v, kOutL);
+        t.residualR = r->out(v, kOutR);
+    }
     setPitch(t, pitchOf(*r, v));
     startPlayhead(t, r->in(v, kSt) * t.framesPerMs, loopInputs(*r, v, kLS, kLL));
     if (isResynth(*r)) {

@@ -41,10 +41,10 @@ class TPlayers final : public TSampleRun {
   public:
     TPlayers(const KModRun& run, bool lookup)
         : heads(static_cast<size_t>(run.voiceCount)), m_lookup(lookup) {
-        if (m_lookup) mapChanged(run);
+        if (m_lookup) reloadHeads(run);
     }
     // Every voice takes its entry again (for its stored key) and stops.
-    void mapChanged(const KModRun& run) {
+    void reloadHeads(const KModRun& run) {
         for (TPlayhead& p : heads) {
             loadEntry(p, m_lookup     ? firstEntry(run)
                          : p.key >= 0 ? entryForKey(run, p.key)
@@ -52,7 +52,9 @@ class TPlayers final : public TSampleRun {
             computeLoop(p, {});
         }
     }
-    void mapChanged(KModRun& run) override { mapChanged(static_cast<const KModRun&>(run)); }
+    // A sounding voice fades out from the level it had (the old sample's data may be
+    // gone); "Lookup" tells the length of its new sample.
+    void mapChanged(KModRun& run) override;
     std::vector<TPlayhead> heads;
 
   private:
@@ -213,10 +215,25 @@ void attachPlayers(KModRun& run) {
     setSampleRun(run, new TPlayers(run, typeOf(run) == kTypeLookup));
 }
 
-// After every structure change: "Lookup" tells its length again.
+// After every structure change and map change: "Lookup" tells its length again.
 void resendLookupLength(KModRun& run) {
     for (int32_t v = 0; v < run.voiceCount; ++v)
         sendLength(&run, v, headOf(run, v));
+}
+
+void TPlayers::mapChanged(KModRun& run) {
+    if (m_lookup) {
+        reloadHeads(run);
+        resendLookupLength(run);
+        return;
+    }
+    const bool twoOutputs = typeOf(run) == kTypeSamplerLoop;
+    for (int32_t v = 0; v < run.voiceCount; ++v) {
+        TPlayhead& p = heads[static_cast<size_t>(v)];
+        p.residualL = run.out(v, kOutL);
+        p.residualR = twoOutputs ? run.out(v, kOutR) : p.residualL;
+    }
+    reloadHeads(run);
 }
 
 constexpr KRoutineBinding player(int32_t type, TAudioChooser chooser, TRunHook resend = nullptr) {

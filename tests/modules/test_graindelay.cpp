@@ -61,6 +61,11 @@ TEST_F(GrainDelay, ReadsTheRingAtTheDelayWithThePanGains) {
         // 100 ms of memory is 4410 frames, a ring of 4096: longer delays give 4095.
         {1, 100, 500.0f, false, 0.0f, 0.0f, 4095, 0.75, 0.75},
         {1, 100, delayMs(4094), false, 0.0f, 0.0f, 4094, 0.75, 0.75},
+        // "Dly" below one sample (0 is the knob's minimum) delays by one sample: a
+        // grain at the write index would turn back at once and play reversed.
+        {0, 1000, 0.0f, false, 0.0f, 0.0f, 1, 0.75, 0.75},
+        {1, 1000, 0.01f, false, 0.0f, 0.0f, 1, 0.75, 0.75},
+        {2, 1000, 0.0f, false, 0.0f, 0.0f, 0, 0.75, 0.75},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "quality " << c.quality << ", memory " << c.memoryMs
@@ -79,6 +84,8 @@ TEST_F(GrainDelay, ReadsTheRingAtTheDelayWithThePanGains) {
             run(1);
             const double want =
                 n >= c.expectDelay ? in[static_cast<size_t>(n - c.expectDelay)] : 0.0;
+            // The first grain fades in from silence over its crossfade.
+            if (n < 200) continue;
             ASSERT_NEAR(out(m, "L"), c.gainL * want, 1e-5) << "sample " << n;
             ASSERT_NEAR(out(m, "R"), c.gainR * want, 1e-5) << "sample " << n;
         }
@@ -153,6 +160,65 @@ TEST_F(GrainDelay, TransposedGrainsStartFurtherBackAndReadAtTheRatio) {
             ++checked;
         }
         EXPECT_GT(checked, 100);
+        KChangeBracket bracket(&ens);
+        ens.top()->deleteChild(m);
+    }
+}
+
+// 1000 ms of memory is a ring of 32768 frames; "Gr" 100 ms is D = 4410. With the input
+// x = n every value names the frame read, and a frame the ring no longer holds reads
+// as a newer one. A grain never reads past the ring in its life: a faster one starts
+// no farther back than the ring less one frame (its step back keeps its place, the
+// delay gives way), and a slower one, drifting back (1 - r) frames per sample, starts
+// near enough to keep within it; each reads on at r frames per sample, never turning.
+TEST_F(GrainDelay, GrainsStayWithinTheRingForTheirWholeLife) {
+    constexpr int kRing = 32768, kD = 4410;
+    const struct {
+        float p;
+        double ratio;
+        float dlyMs;
+    } cases[] = {{24.0f, 4.0, 500.0f},
+                 {12.0f, 2.0, 700.0f},
+                 {-24.0f, 0.25, 700.0f},
+                 {-12.0f, 0.5, 740.0f},
+                 {0.0f, 1.0, 740.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "P " << c.p << " at " << c.dlyMs << " ms");
+        KSModul* m = grainDelay(1, 1000);
+        float p = c.p, dly = c.dlyMs, gr = 100.0f, sm = 0.001f;
+        feed(m, "P", &p);
+        feed(m, "Dly", &dly);
+        feed(m, "Gr", &gr);
+        feed(m, "Sm", &sm);
+        TEventLog log;
+        log.attach(m, 0);
+        const double m0 = std::trunc(c.dlyMs * 44.1 - 1.0);
+        const double back = c.ratio > 1.0 ? (c.ratio - 1.0) * 2.0 * kD : 0.0;
+        int grains = 0, s0 = -1;
+        double previous = 0.0;
+        for (int n = 0; n < kRing + 6 * kD; ++n) {
+            x = static_cast<float>(n);
+            const size_t before = log.events().size();
+            run(1);
+            if (log.events().size() > before) s0 = n;
+            const int k = n - s0;
+            // Whole grains once the ring has filled, past their short crossfade.
+            const double frame = out(m, "L") / 0.75;
+            if (s0 >= kRing && k >= 8) {
+                ASSERT_NEAR(frame - previous, c.ratio, 2e-3) << "sample " << n;
+                const double distance = s0 - (frame - k * c.ratio);
+                if (k == 8) {
+                    ++grains;
+                    if (c.ratio > 1.0)
+                        EXPECT_NEAR(distance, std::min(m0 + back, kRing - 1.0), 1.0);
+                    else
+                        EXPECT_LE(distance, m0);
+                }
+                ASSERT_LE(n - frame, kRing - 1.0) << "sample " << n;
+            }
+            previous = frame;
+        }
+        EXPECT_GE(grains, 4);
         KChangeBracket bracket(&ens);
         ens.top()->deleteChild(m);
     }

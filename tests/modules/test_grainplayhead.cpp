@@ -58,6 +58,7 @@ TEST(GrainPlayhead, AdvanceMovesByTheIncrementAndAppliesTheEndRule) {
         std::vector<int> frames; // after each advance
         float lastFraction;
         float lastIncrement;
+        int first = 0; // the oldest frame the source holds
     } cases[] = {
         {"quarter steps", E::kHold, 0.25f, {6, 6, 7, 7, 7}, 0.5f, 0.25f},
         {"hold at the end", E::kHold, 1.5f, {7, 9, 9, 9}, 0.0f, 0.0f},
@@ -66,11 +67,13 @@ TEST(GrainPlayhead, AdvanceMovesByTheIncrementAndAppliesTheEndRule) {
         {"wrap below 0", E::kWrap, -2.5f, {3, 1, 8, 6}, 0.25f, -2.5f},
         {"bounce back", E::kBounce, 1.5f, {7, 9, 10, 8, 7}, 0.0f, -1.5f},
         {"held at 0", E::kBounce, -2.5f, {3, 1, 0, 0}, 0.0f, -2.5f},
+        {"held at the oldest frame", E::kBounce, -2.5f, {4, 4, 4}, 0.0f, -2.5f, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TGrainPlayhead g;
         g.length = 10;
+        g.first = c.first;
         g.end = c.end;
         startGrain(g, 6, 0.25f, c.increment, 1.0f, 0.0f);
         for (int expected : c.frames) {

@@ -249,6 +249,23 @@ TEST_F(Resynthesis, MapChangeStartsANewGrainWhereTheTraversalStands) {
     EXPECT_NEAR(after.frames[0] + 1.0, level * 0.998 + (after.pos[0] * 22.05 + 1.0) / 22.05, 1.0);
 }
 
+// "Pitch Former" too goes on from its level after a map change: the dropped grains'
+// level fades as the residual while the new grain fades in, so the output never
+// falls below the faded old level.
+TEST_F(Resynthesis, PitchFormerMapChangeFadesFromItsLevel) {
+    requireSox();
+    KSModul* m = player(kPitchFormer, ramp("ramp.wav", 8000, 22050));
+    send(m, "G", 1.0f);
+    run(1000);
+    const float level = out(m, "L");
+    ASSERT_GT(level, 0.005f);
+    samplePlayerMapChanged(*m);
+    for (int n = 1; n <= 50; ++n) {
+        run(1);
+        ASSERT_GE(out(m, "L"), level * std::pow(0.998f, float(n)) - 1e-6f) << n;
+    }
+}
+
 // "Gr" 10.01 ms at a 22050 Hz ramp, start 20.01 ms, a crossfade too short to hear, so the
 // output reads the current grain alone: by pitch and "Sp", the grain times, the
 // traversal positions sent on "Pos" and the frame read at every sample.

@@ -10,6 +10,7 @@
 #include "modules/playerrun.h"
 #include "samplerig.h"
 #include "samples/filemap.h"
+#include "test_eventlogic_tap.h"
 
 namespace {
 
@@ -261,6 +262,48 @@ TEST_F(RampPlayer, RetriggerContinuesFromTheOldLevel) {
     run(200);
     const double residual = before * std::pow(0.998, 201);
     EXPECT_NEAR(out(m, "L"), residual + 16.0 * 101 / 32767.0, 1e-3);
+}
+
+// A map or quality change reloads the playheads while a note is held: the sound goes
+// on from the level it had and fades by 0.998 per sample (the old data may be gone),
+// on both outputs.
+TEST_F(RampPlayer, MapOrQualityChangeFadesAHeldNoteFromItsLevel) {
+    const struct {
+        const char* what;
+        void (*change)(KSModul*);
+    } changes[] = {
+        {"quality", [](KSModul* mod) { setQuality(mod, 2); }},
+        {"map", [](KSModul* mod) { samplePlayerMapChanged(*mod); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        send(m, "P", 60.0f);
+        send(m, "G", 1.0f);
+        run(1200);
+        const float left = out(m, "L"), right = out(m, "R");
+        ASSERT_GT(left, 0.25f);
+        c.change(m);
+        run(1);
+        EXPECT_NEAR(out(m, "L"), left * 0.998f, 1e-6);
+        EXPECT_NEAR(out(m, "R"), right * 0.998f, 1e-6);
+        run(99);
+        EXPECT_NEAR(out(m, "L"), left * std::pow(0.998, 100), 1e-5);
+        send(m, "G", 0.0f);
+        run(5000);
+    }
+}
+
+// "Lookup" tells its sample's length on "Lng" again when its map changes.
+TEST_F(SamplePlayers, LookupTellsTheLengthOfANewMap) {
+    requireSox();
+    KSModul* m = add(0, 136);
+    addSample(m, soxFile("short.wav", unevenValues(50, 1), 1, 1000));
+    TEventLog log;
+    const int32_t tap = log.attach(m, 0);
+    m->sampleMap()->map.clear();
+    addSample(m, soxFile("long.wav", unevenValues(300, 1), 1, 1000));
+    ASSERT_FALSE(log.values(tap).empty());
+    EXPECT_FLOAT_EQ(log.values(tap).back(), 300.0f);
 }
 
 } // namespace
