@@ -33,9 +33,13 @@ enum : int32_t {
     kVoiceCombiner = 69,
     kStaticDelay = 79,
     kMixer3 = 48,
+    kMixer4 = 86,
     kAmp = 87,
     kAudioOut = 114,
     kSampler = 130,
+    kSaturator = 61,
+    kMixer2 = 41,
+    kGrainDelay = 169,
 };
 // Output numbers of the 2-pole filters: HP, BP, LP.
 constexpr int32_t kLowPass = 2;
@@ -116,6 +120,22 @@ class TBuilder {
         KSModul* out = add(0, kAudioOut);
         wire(out, kOutLeft, amp);
         wire(out, kOutRight, amp);
+    }
+
+    // A "Sampler" (cubic interpolation) playing `sample` (a file made by
+    // writeDemoPluck) at the note's pitch, triggered by the gate, with its data embedded
+    // so that the ensemble plays wherever it is opened.
+    KSModul* sampler(const TStr& sample, KSModul* pitch, KSModul* trigger, KSModul* level) {
+        KSModul* s = add(0, kSampler);
+        s->flags = (s->flags & ~kQualityMask) | (2u << kQualityShift);
+        KNodeSampleMap* owned = s->ensureSampleMap();
+        TAudioFileMapEntry* entry = owned->map.addSample(sample);
+        entry->sample().setPath(TStr("Quarvel Demo Pluck.wav"));
+        owned->backupSound = true;
+        wire(s, 0, pitch);
+        wire(s, 1, trigger);
+        wire(s, 2, level);
+        return s;
     }
 
     // Lays the boxes out left to right by signal depth, so that they do not overlap in
@@ -296,17 +316,8 @@ void buildDelayDemo(KEnsemble& ens) {
 void buildSampledDemo(KEnsemble& ens) {
     const TStr pluck = writeDemoPluck();
     build(ens, 8, "Sampled", [&](TBuilder& b) {
-        KSModul* sampler = b.add(0, kSampler);
-        sampler->flags = (sampler->flags & ~kQualityMask) | (2u << kQualityShift);
-        KNodeSampleMap* owned = sampler->ensureSampleMap();
-        TAudioFileMapEntry* entry = owned->map.addSample(pluck);
-        // Stored under its plain name with its data embedded, so the ensemble plays
-        // wherever it is opened.
-        entry->sample().setPath(TStr("Quarvel Demo Pluck.wav"));
-        owned->backupSound = true;
-        b.wire(sampler, 0, b.notePitch());
-        b.wire(sampler, 1, b.gate(1.0f));
-        b.wire(sampler, 2, b.adsr(b.gate(1.0f), 1, 400, 0.5f, 250, "Amp env"));
+        KSModul* sampler = b.sampler(pluck, b.notePitch(), b.gate(1.0f),
+                                     b.adsr(b.gate(1.0f), 1, 400, 0.5f, 250, "Amp env"));
         b.output(sampler, TDemoValues::kSampledDb);
     });
 }
@@ -323,6 +334,91 @@ void buildBenchWorkload(KEnsemble& ens) {
         b.wire(filter, 3, saw);
         KSModul* aenv = b.adsr(b.gate(TDemoValues::kBenchVoiceGain), 5, 100, 0.7f, 200, "Amp env");
         b.output(b.amplify(filter, aenv), 0.0f);
+    });
+}
+
+void buildBenchWorkload2(KEnsemble& ens) {
+    const TStr pluck = writeDemoPluck();
+    build(ens, 16, "Benchmark 2", [&](TBuilder& b) {
+        // FM voice: a sine an octave up modulates a sine carrier, its depth on an ADSR.
+        KSModul* pitch = b.notePitch();
+        KSModul* octaveUp = b.add(0, kAddEvent2);
+        b.wire(octaveUp, 0, pitch);
+        b.wire(octaveUp, 1, b.constant(12.0f, "Ratio"));
+        KSModul* mod = b.add(0, kSine);
+        b.wire(mod, 0, octaveUp);
+        b.wire(mod, 1, b.adsr(b.gate(700.0f), 2, 500, 0.3f, 300, "Index env"));
+        KSModul* carrier = b.add(0, kSineFm);
+        b.wire(carrier, 0, pitch);
+        b.wire(carrier, 1, mod);
+        b.wire(carrier, 2, b.adsr(b.gate(1.0f), 4, 400, 0.6f, 300, "FM env"));
+        // Sampled pluck on the same notes.
+        KSModul* plucked = b.sampler(pluck, pitch, b.gate(1.0f),
+                                     b.adsr(b.gate(1.0f), 1, 400, 0.5f, 250, "Pluck env"));
+        // Both per voice, softly saturated, then summed.
+        KSModul* voiceMix = b.add(0, kMixer2);
+        b.wire(voiceMix, 0, b.constant(-24.0f, "FM level"));
+        b.wire(voiceMix, 1, carrier);
+        b.wire(voiceMix, 2, b.constant(-20.0f, "Pluck level"));
+        b.wire(voiceMix, 3, plucked);
+        KSModul* saturated = b.add(0, kSaturator);
+        b.wire(saturated, 0, voiceMix);
+        KSModul* voices = b.add(0, kVoiceCombiner);
+        b.wire(voices, 0, saturated);
+
+        // Bass: an 8-step sequencer on the tempo clock drives one saw voice.
+        KSModul* clock = b.add(1, kSourceSync);
+        clock->minValue = 1.0f;
+        clock->syncPeriod = 12;
+        clock->syncPulse = 6;
+        KSModul* seq = b.addMono(kSequencer8);
+        b.wire(seq, 0, clock);
+        b.wire(seq, 2, b.constant(1.0f, "Gate"));
+        for (int i = 0; i < 8; ++i)
+            b.wire(seq, 3 + i,
+                   b.constant(static_cast<float>(TDemoValues::kSequenceKeys[i] - 12), "Step"));
+        KSModul* bass = b.addMono(kSawtooth);
+        b.wire(bass, 0, seq);
+        b.wire(bass, 1, b.constant(0.5f, "Bass level"));
+        KSModul* bassFilter = b.addMono(kFilter2Pole);
+        b.wire(bassFilter, 0, b.constant(pitchOfHz(600.0), "Cutoff"));
+        b.wire(bassFilter, 1, b.constant(0.5f, "Resonance"));
+        b.wire(bassFilter, 2, bass);
+        KSModul* bassEnv = b.adsr(seq, 2, 150, 0.4f, 60, "Bass env", 1);
+        bassEnv->setMono(true);
+        KSModul* bassVca = b.addMono(kMultiplyAudio2);
+        b.wire(bassVca, 0, bassFilter, kLowPass);
+        b.wire(bassVca, 1, bassEnv);
+
+        // Echo and grain delay on the voices.
+        KSModul* echo = b.addMono(kStaticDelay);
+        setDelayTime(*echo, 1000);
+        b.wire(echo, 0, b.constant(375.0f, "Echo time"));
+        b.wire(echo, 1, voices);
+        KSModul* grains = b.addMono(kGrainDelay);
+        setDelayTime(*grains, 1000);
+        // Ports: P (semitones), Dly (ms), Gr (ms), Sm, Pan, A, In.
+        const float grainSettings[6] = {7.0f, 120.0f, 60.0f, 0.5f, 0.0f, 0.7f};
+        for (int i = 0; i < 6; ++i)
+            b.wire(grains, i, b.constant(grainSettings[i], "Grains"));
+        b.wire(grains, 6, voices);
+
+        KSModul* mixer = b.addMono(kMixer4);
+        const struct {
+            KSModul* source;
+            float db;
+            const char* name;
+        } parts[] = {{voices, -6.0f, "Voices"},
+                     {echo, -12.0f, "Echo"},
+                     {grains, -12.0f, "Grains"},
+                     {bassVca, -6.0f, "Bass"}};
+        for (int i = 0; i < 4; ++i) {
+            b.wire(mixer, 2 * i, b.constant(parts[i].db, parts[i].name));
+            b.wire(mixer, 2 * i + 1, parts[i].source);
+        }
+        KSModul* out = b.add(0, kAudioOut);
+        b.wire(out, kOutLeft, mixer);
+        b.wire(out, kOutRight, mixer);
     });
 }
 

@@ -41,6 +41,11 @@ constexpr int kDemoPluckRate = 44100;
 // at 1/16, summed into both channels.
 void buildBenchWorkload(KEnsemble& ens);
 
+// The second benchmark workload, 16 voices: per voice a two-sine FM tone and the
+// sampled pluck, mixed and saturated; summed, through an echo and a grain delay; beside
+// them a sequencer-driven bass voice on the tempo clock. Plays the benchmark notes.
+void buildBenchWorkload2(KEnsemble& ens);
+
 // Values the builders use, for the checks that recompute them.
 struct TDemoValues {
     static constexpr float kBenchBaseHz = 200.0f;

@@ -8,49 +8,64 @@
 #include "engine/lists.h"
 #include "engine/routines.h"
 #include "modules/floatbits.h"
+#include "modules/lanemaths.h"
 
 namespace {
 
-// Inputs: 0 "In", 1 "Up", 2 "Dn" (units per second). Word 0 "Out".
-void slewLimiterAudio() {
-    KModRun* r = currentRun();
-    const float period = gConsts.samplePeriod;
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float x = r->in(v, 0);
-        const float rise = r->in(v, 1) * period;
-        const float fall = r->in(v, 2) * period;
-        float& y = r->out(v, 0);
-        const float d = x - y;
-        if (d > rise) {
-            if (rise > 0.0f) y += rise;
-        } else if (d < -fall) {
-            if (fall > 0.0f) y -= fall;
-        } else {
-            y = x;
-        }
-    }
+using namespace lanes;
+
+// Inputs: 0 "In", 1 "Up", 2 "Dn" (units per second). Word 0 "Out". A limit that is
+// not positive holds the output where the input runs away from it in that direction.
+template <typename V> V slewLimited(V y, V x, V up, V down) {
+    const V rise = up * gConsts.samplePeriod;
+    const V fall = down * gConsts.samplePeriod;
+    const V d = x - y;
+    return d > rise ? (rise > 0.0f ? y + rise : y) : (d < -fall ? (fall > 0.0f ? y - fall : y) : x);
 }
+void slewLimiterVoice(KModRun& r, int32_t v) {
+    float& y = r.out(v, 0);
+    y = slewLimited(y, r.in(v, 0), r.in(v, 1), r.in(v, 2));
+}
+struct SlewLimiterLanes {
+    template <class W> static void step(const Words& r, int32_t v) {
+        storeWord(r, 0, v,
+                  slewLimited(loadWord<W>(r, 0, v), input<W>(r, 0, v), input<W>(r, 1, v),
+                              input<W>(r, 2, v)));
+    }
+};
 
 // Input 0 "In". Words: 0 envelope (= "Out"), 1 release factor per sample.
-void peakDetectAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        float& e = r->out(v, 0);
-        e = (e + 1e-12f) * r->out(v, 1);
-        const float a = std::fabs(r->in(v, 0)); // clears the sign bit only
-        if (e < a) e = a;
-    }
+template <typename V> V peakFollowed(V e, V release, V x) {
+    const V decayed = (e + 1e-12f) * release;
+    const V a = absOf(x);
+    return decayed < a ? a : decayed;
 }
+void peakDetectVoice(KModRun& r, int32_t v) {
+    float& e = r.out(v, 0);
+    e = peakFollowed(e, r.out(v, 1), r.in(v, 0));
+}
+struct PeakDetectLanes {
+    template <class W> static void step(const Words& r, int32_t v) {
+        storeWord(r, 0, v,
+                  peakFollowed(loadWord<W>(r, 0, v), loadWord<W>(r, 1, v), input<W>(r, 0, v)));
+    }
+};
 
-// Inputs: 0 "C", 1 "In". Words: 0 previous "C", 1 "Out".
-void sampleHoldAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float c = r->in(v, 0);
-        if (isPositiveBits(c) && !isPositiveBits(r->out(v, 0))) r->out(v, 1) = r->in(v, 1);
-        r->out(v, 0) = c;
-    }
+// Inputs: 0 "C", 1 "In". Words: 0 previous "C", 1 "Out". Takes "In" when "C" turns
+// positive (bit test).
+void sampleHoldVoice(KModRun& r, int32_t v) {
+    const float c = r.in(v, 0);
+    if (isPositiveBits(c) && !isPositiveBits(r.out(v, 0))) r.out(v, 1) = r.in(v, 1);
+    r.out(v, 0) = c;
 }
+struct SampleHoldLanes {
+    template <class W> static void step(const Words& r, int32_t v) {
+        const typename W::F c = input<W>(r, 0, v);
+        const auto rises = positiveBits(c) & ~positiveBits(loadWord<W>(r, 0, v));
+        storeWord(r, 1, v, rises ? input<W>(r, 1, v) : loadWord<W>(r, 1, v));
+        storeWord(r, 0, v, c);
+    }
+};
 
 // Inputs: 0 "In", 1 "St". Words: 0 "Out", 1 "Err". Ties go away from zero.
 void quantizerAudio() {
@@ -116,9 +131,19 @@ constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
                            nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
+// One-voice and several-voice forms, chosen at compile.
+template <TVoiceStep Step, class Lanes> constexpr KRoutineBinding voices(int32_t type) {
+    return KRoutineBinding{0,       type,    nullptr, chooseVoiceForm<Step, Lanes>,
+                           nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr};
+}
+
 constexpr KRoutineBinding kBindings[] = {
-    audio(54, slewLimiterAudio), audio(133, peakDetectAudio), audio(109, sampleHoldAudio),
-    audio(50, quantizerAudio),   audio(55, freqDividerAudio),
+    voices<slewLimiterVoice, SlewLimiterLanes>(54),
+    voices<peakDetectVoice, PeakDetectLanes>(133),
+    voices<sampleHoldVoice, SampleHoldLanes>(109),
+    audio(50, quantizerAudio),
+    audio(55, freqDividerAudio),
 };
 
 } // namespace

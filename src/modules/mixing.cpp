@@ -10,6 +10,7 @@
 #include "engine/lists.h"
 #include "engine/routines.h"
 #include "modules/floatbits.h"
+#include "modules/lanemaths.h"
 #include "modules/maths.h"
 #include "modules/voicelanes.h"
 
@@ -61,21 +62,30 @@ struct InvertLanes {
     }
 };
 
-void reciprocalAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float x = r->in(v, 0);
-        r->out(v, 0) = isZeroBits(x) ? 0.0f : 1.0f / x;
-    }
+// A divisor of +-0.0 gives 0.
+void reciprocalVoice(KModRun& r, int32_t v) {
+    const float x = r.in(v, 0);
+    r.out(v, 0) = isZeroBits(x) ? 0.0f : 1.0f / x;
 }
+struct ReciprocalLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        const typename W::F x = input<W>(r, 0, v);
+        storeWord(r, 0, v, zeroBits(x) ? typename W::F{} : 1.0f / x);
+    }
+};
 
-void divideAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float y = r->in(v, 1);
-        r->out(v, 0) = isZeroBits(y) ? 0.0f : r->in(v, 0) / y;
-    }
+void divideVoice(KModRun& r, int32_t v) {
+    const float y = r.in(v, 1);
+    r.out(v, 0) = isZeroBits(y) ? 0.0f : r.in(v, 0) / y;
 }
+struct DivideLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        const typename W::F y = input<W>(r, 1, v);
+        storeWord(r, 0, v, zeroBits(y) ? typename W::F{} : input<W>(r, 0, v) / y);
+    }
+};
 
 // --- Amplifier and mixers ----------------------------------------------------------
 // Word k < N is the gain of input k; word N the output ("Amp": N = 1).
@@ -112,14 +122,19 @@ enum : int32_t {
     kStereoGain = 5,
 };
 
-void stereoAmpAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float x = r->in(v, 0);
-        r->out(v, kStereoL) = r->out(v, kStereoGainL) * x;
-        r->out(v, kStereoR) = r->out(v, kStereoGainR) * x;
-    }
+void stereoAmpVoice(KModRun& r, int32_t v) {
+    const float x = r.in(v, 0);
+    r.out(v, kStereoL) = r.out(v, kStereoGainL) * x;
+    r.out(v, kStereoR) = r.out(v, kStereoGainR) * x;
 }
+struct StereoAmpLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        const typename W::F x = input<W>(r, 0, v);
+        storeWord(r, kStereoL, v, loadWord<W>(r, kStereoGainL, v) * x);
+        storeWord(r, kStereoR, v, loadWord<W>(r, kStereoGainR, v) * x);
+    }
+};
 
 // Linear, unnormalised law: centre gives unity on both sides, a hard pan twice the
 // gain on one side and none on the other.
@@ -141,30 +156,45 @@ void stereoAmpPan(KModRun* r, int32_t voice, float pan) {
 }
 
 // Inputs: 0 "Pan" (audio), 1 "In".
-void stereoPanAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float pan = r->in(v, 0);
-        const float x = r->in(v, 1);
-        r->out(v, 0) = (1.0f - pan) * x;
-        r->out(v, 1) = (1.0f + pan) * x;
-    }
+void stereoPanVoice(KModRun& r, int32_t v) {
+    const float pan = r.in(v, 0);
+    const float x = r.in(v, 1);
+    r.out(v, 0) = (1.0f - pan) * x;
+    r.out(v, 1) = (1.0f + pan) * x;
 }
+struct StereoPanLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        const typename W::F pan = input<W>(r, 0, v);
+        const typename W::F x = input<W>(r, 1, v);
+        storeWord(r, 0, v, (1.0f - pan) * x);
+        storeWord(r, 1, v, (1.0f + pan) * x);
+    }
+};
 
 // Inputs: 0 "X-Fade", 1 "In 1", 2 "In 2".
-void crossfadeAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float a = r->in(v, 1);
-        r->out(v, 0) = a + r->in(v, 0) * (r->in(v, 2) - a);
-    }
+void crossfadeVoice(KModRun& r, int32_t v) {
+    const float a = r.in(v, 1);
+    r.out(v, 0) = a + r.in(v, 0) * (r.in(v, 2) - a);
 }
+struct CrossfadeLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        const typename W::F a = input<W>(r, 1, v);
+        storeWord(r, 0, v, a + input<W>(r, 0, v) * (input<W>(r, 2, v) - a));
+    }
+};
 
 // --- "T" and the voice combiner ----------------------------------------------------
 
 void unitVoice(KModRun& r, int32_t v) {
     r.out(v, 0) = r.in(v, 0);
 }
+struct UnitLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        lanes::storeWord(r, 0, v, lanes::input<W>(r, 0, v));
+    }
+};
 
 // Runs over the instrument's voices in ascending order; the result is mono, in
 // voice 0 only. The sum is kept in a register and stored once: every input is read
@@ -206,10 +236,6 @@ TAudioRoutine chooseVoiceCombiner(const KModRun& run) {
     }
 }
 
-constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
-    return KRoutineBinding{0,       type,    routine, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr};
-}
 // One-voice and four-voice forms, chosen at compile.
 template <TVoiceStep Step, class Lanes = void> constexpr KRoutineBinding voices(int32_t type) {
     return KRoutineBinding{0,       type,    nullptr, chooseVoiceForm<Step, Lanes>,
@@ -228,8 +254,8 @@ constexpr KRoutineBinding kBindings[] = {
     voices<multiplyVoice<3>, MultiplyLanes<3>>(10),
     voices<multiplyVoice<4>, MultiplyLanes<4>>(11),
     voices<multiplyVoice<6>, MultiplyLanes<6>>(13),
-    audio(115, reciprocalAudio),
-    audio(116, divideAudio),
+    voices<reciprocalVoice, ReciprocalLanes>(115),
+    voices<divideVoice, DivideLanes>(116),
     voices<mixVoice<1>, MixLanes<1>>(87),
     voices<mixVoice<2>, MixLanes<2>>(41),
     voices<mixVoice<3>, MixLanes<3>>(48),
@@ -237,10 +263,10 @@ constexpr KRoutineBinding kBindings[] = {
     voices<mixVoice<5>, MixLanes<5>>(160),
     voices<mixVoice<6>, MixLanes<6>>(161),
     voices<mixVoice<8>, MixLanes<8>>(162),
-    audio(163, stereoAmpAudio),
-    audio(98, stereoPanAudio),
-    audio(78, crossfadeAudio),
-    voices<unitVoice>(147),
+    voices<stereoAmpVoice, StereoAmpLanes>(163),
+    voices<stereoPanVoice, StereoPanLanes>(98),
+    voices<crossfadeVoice, CrossfadeLanes>(78),
+    voices<unitVoice, UnitLanes>(147),
     KRoutineBinding{0, 69, nullptr, chooseVoiceCombiner, nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr},
 };

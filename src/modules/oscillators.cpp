@@ -15,6 +15,7 @@
 #include "engine/routines.h"
 #include "mod/smodul.h"
 #include "modules/displayflag.h"
+#include "modules/lanemaths.h"
 #include "modules/maths.h"
 #include "modules/oscillators.h"
 #include "modules/voicelanes.h"
@@ -79,6 +80,26 @@ void sawFmVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = r.in(v, 1) * sawShapeThroughZero(x, inc);
 }
 
+// Several voices of sawFmVoice: sawShapeThroughZero's branches as masks.
+struct SawFmLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        using I = typename W::I;
+        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.twoPerSample;
+        const F x = loadWord<W>(r, kWordPhase, v) + inc;
+        const I up = inc > 0.0f;
+        const I plain = up ? inc * 0.5f < 1.0f - x : -inc * 0.5f < 1.0f + x;
+        const I silent = up ? inc > 1.0f : inc < -1.0f;
+        const F recip = safeRecip(inc);
+        const F wrapped =
+            up ? (1.0f - x) * (2.0f * recip - 1.0f) : (1.0f + x) * (2.0f * recip + 1.0f);
+        const F jumped = up ? x - 2.0f : x + 2.0f;
+        storeWord(r, kWordPhase, v, plain ? x : (silent ? F{} : jumped));
+        storeWord(r, kWordOut, v, input<W>(r, 1, v) * (plain ? x : (silent ? F{} : wrapped)));
+    }
+};
+
 void sawSyncVoice(KModRun& r, int32_t v) {
     float& x = r.out(v, kWordPhase);
     const float inc = (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.twoPerSample;
@@ -129,6 +150,19 @@ inline void flipSign(float& sign) {
     sign = sign > 0.0f ? -1.0f : 1.0f;
 }
 
+// The sign after a half period where `flips` holds, else as it was.
+template <typename V, typename M> inline V flippedSign(V sign, M flips) {
+    const V flipped = sign > 0.0f ? lanes::splat<V>(-1.0f) : lanes::splat<V>(1.0f);
+    return flips ? flipped : sign;
+}
+
+template <bool Parabola, typename V> inline V halfPeriodShape(V x) {
+    if constexpr (Parabola)
+        return x * x - 1.0f;
+    else
+        return x;
+}
+
 // Triangle and Parabol: forward only. Input "A" 0.
 template <bool Parabola> void halfPeriodVoice(KModRun& r, int32_t v) {
     float& x = r.out(v, kWordPhase);
@@ -138,9 +172,23 @@ template <bool Parabola> void halfPeriodVoice(KModRun& r, int32_t v) {
         x -= 2.0f;
         flipSign(sign);
     }
-    const float shape = Parabola ? x * x - 1.0f : x;
-    r.out(v, kWordOut) = sign * r.in(v, 0) * shape;
+    r.out(v, kWordOut) = sign * r.in(v, 0) * halfPeriodShape<Parabola>(x);
 }
+
+// Several voices of halfPeriodVoice<Parabola>.
+template <bool Parabola> struct HalfPeriodLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F stepped = loadWord<W>(r, kWordPhase, v) + loadWord<W>(r, kWordPitch, v);
+        const auto wraps = stepped > 1.0f;
+        const F x = wraps ? stepped - 2.0f : stepped;
+        const F sign = flippedSign(loadWord<W>(r, kWordSign, v), wraps);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordSign, v, sign);
+        storeWord(r, kWordOut, v, sign * input<W>(r, 0, v) * halfPeriodShape<Parabola>(x));
+    }
+};
 
 // Tri FM and Par FM: wrap both ways; a step of more than one half period is pulled
 // back to the middle (triangle) or the edge (parabola). Inputs "F" 0, "A" 1.
@@ -165,9 +213,31 @@ template <bool Parabola> void halfPeriodFmVoice(KModRun& r, int32_t v) {
             x = 0.0f;
         }
     }
-    const float shape = Parabola ? x * x - 1.0f : x;
-    r.out(v, kWordOut) = sign * r.in(v, 1) * shape;
+    r.out(v, kWordOut) = sign * r.in(v, 1) * halfPeriodShape<Parabola>(x);
 }
+
+// Several voices of halfPeriodFmVoice<Parabola>.
+template <bool Parabola> struct HalfPeriodFmLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F stepped =
+            loadWord<W>(r, kWordPhase, v) +
+            (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.fourPerSample;
+        const auto over = stepped > 1.0f;
+        const auto under = stepped < -1.0f;
+        const F down = stepped - 2.0f;
+        const F up = stepped + 2.0f;
+        // Pulled back to the edge (parabola) or the middle (triangle).
+        const F downLimited = Parabola ? (down > 1.0f ? 1.0f : down) : (down > 0.0f ? F{} : down);
+        const F upLimited = Parabola ? (up < -1.0f ? -1.0f : up) : (up < 0.0f ? F{} : up);
+        const F x = over ? downLimited : (under ? upLimited : stepped);
+        const F sign = flippedSign(loadWord<W>(r, kWordSign, v), over | under);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordSign, v, sign);
+        storeWord(r, kWordOut, v, sign * input<W>(r, 1, v) * halfPeriodShape<Parabola>(x));
+    }
+};
 
 // Tri Sync: phase over [-2, 2]. Inputs "F" 0, "A" 1, "Snc" 2, "Ph" 3.
 void triSyncVoice(KModRun& r, int32_t v) {
@@ -278,6 +348,18 @@ void sineVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = r.in(v, 0) * sineLookup(p);
 }
 
+// Several voices of sineVoice.
+struct SineLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        F p = loadWord<W>(r, kWordPhase, v) + loadWord<W>(r, kWordPitch, v);
+        p = p > 256.0f ? p - 256.0f : p;
+        storeWord(r, kWordPhase, v, p);
+        storeWord(r, kWordOut, v, input<W>(r, 0, v) * sineLookupOf(p));
+    }
+};
+
 // Through zero, the increment limited to half a table per sample.
 inline void sineStepThroughZero(KModRun& r, int32_t v, float& p) {
     p += clampf((r.out(v, kWordPitch) + r.in(v, 1)) * gConsts.sineStepPerHz, -128.0f, 128.0f);
@@ -293,6 +375,19 @@ void sineFmVoice(KModRun& r, int32_t v) {
     sineStepThroughZero(r, v, p);
     r.out(v, kWordOut) = r.in(v, 0) * sineLookup(p);
 }
+
+// Several voices of sineFmVoice.
+struct SineFmLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 1, v)) * gConsts.sineStepPerHz;
+        F p = loadWord<W>(r, kWordPhase, v) + clampOf(inc, -128.0f, 128.0f);
+        p = p > 256.0f ? p - 256.0f : (p < 0.0f ? p + 256.0f : p);
+        storeWord(r, kWordPhase, v, p);
+        storeWord(r, kWordOut, v, input<W>(r, 0, v) * sineLookupOf(p));
+    }
+};
 
 // Sine Sync: "A" 0, "F" 1, "Snc" 2, "Ph" 3. "Ph" 0.5 restarts at the positive peak.
 void sineSyncVoice(KModRun& r, int32_t v) {
@@ -380,20 +475,20 @@ constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
 
 const KRoutineBinding kBindings[] = {
     osc(88, chooseVoiceForm<sawtoothVoice, SawtoothLanes>),
-    osc(15, chooseVoiceForm<sawFmVoice>),
+    osc(15, chooseVoiceForm<sawFmVoice, SawFmLanes>),
     osc(16, chooseVoiceForm<sawSyncVoice>),
     osc(89, chooseVoiceForm<sawPulseVoice>),
     osc(143, chooseVoiceForm<biSawVoice>),
-    osc(90, chooseVoiceForm<halfPeriodVoice<false>>),
-    osc(17, chooseVoiceForm<halfPeriodFmVoice<false>>),
+    osc(90, chooseVoiceForm<halfPeriodVoice<false>, HalfPeriodLanes<false>>),
+    osc(17, chooseVoiceForm<halfPeriodFmVoice<false>, HalfPeriodFmLanes<false>>),
     osc(91, chooseVoiceForm<triSyncVoice>),
     osc(110, chooseVoiceForm<triParSymmVoice>),
-    osc(92, chooseVoiceForm<halfPeriodVoice<true>>),
-    osc(18, chooseVoiceForm<halfPeriodFmVoice<true>>),
+    osc(92, chooseVoiceForm<halfPeriodVoice<true>, HalfPeriodLanes<true>>),
+    osc(18, chooseVoiceForm<halfPeriodFmVoice<true>, HalfPeriodFmLanes<true>>),
     osc(93, chooseVoiceForm<parSyncVoice>),
     osc(141, chooseVoiceForm<parPwmVoice>),
-    osc(140, chooseVoiceForm<sineVoice>),
-    osc(49, chooseVoiceForm<sineFmVoice>),
+    osc(140, chooseVoiceForm<sineVoice, SineLanes>),
+    osc(49, chooseVoiceForm<sineFmVoice, SineFmLanes>),
     osc(145, chooseVoiceForm<sineSyncVoice>),
     osc(126, chooseVoiceForm<impulseVoice>),
     osc(127, chooseVoiceForm<impulseFmVoice>),

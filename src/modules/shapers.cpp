@@ -5,6 +5,10 @@
 // Where a test is made on the raw float pattern (floatbits.h) it is on purpose: the
 // signed zeros and the order of positive patterns decide the branch, not a float
 // compare. Input pointer numbers follow the catalogue: "In" is pointer 0 unless noted.
+//
+// The memoryless audio shapes are written once for a float and for a vector of voices
+// (lanemaths.h); the same code makes their one-voice and several-voice forms.
+#include <bit>
 #include <cstdint>
 #include <iterator>
 
@@ -12,121 +16,167 @@
 #include "engine/lists.h"
 #include "engine/routines.h"
 #include "modules/floatbits.h"
+#include "modules/lanemaths.h"
 #include "modules/maths.h"
 
 namespace {
 
-// Runs f(run, voice) -> float for every voice into word 0.
-template <float (*F)(const KModRun&, int32_t)> void perVoice() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v)
-        r->out(v, 0) = F(*r, v);
+using namespace lanes;
+
+// A memoryless shape S of N inputs (pointer k = input k) into word 0, written once for
+// a float and for a vector of voices: S::of(in) with in[k] the value of input k.
+template <class S> void shapeVoice(KModRun& r, int32_t v) {
+    float in[S::kInputs];
+    for (int32_t k = 0; k < S::kInputs; ++k)
+        in[k] = r.in(v, k);
+    r.out(v, 0) = S::of(in);
 }
+template <class S> struct ShapeLanes {
+    template <class W> static void step(const Words& r, int32_t v) {
+        typename W::F in[S::kInputs];
+        for (int32_t k = 0; k < S::kInputs; ++k)
+            in[k] = input<W>(r, k, v);
+        storeWord(r, 0, v, S::of(in));
+    }
+};
+template <class S>
+constexpr TAudioChooser kShapeForms = chooseVoiceForm<shapeVoice<S>, ShapeLanes<S>>;
 
 // --- Breakpoint and polynomial shapers ---------------------------------------------
 // Inputs: 0 "In", 1 "Bp"/"Bp1", 2 "Sl"/"Sl1", 3 "Bp2", 4 "Sl2", 5 "Sl+", 6 "Sl-".
 
-float shaper1(const KModRun& r, int32_t v) {
-    const float x = r.in(v, 0);
-    const float bp = r.in(v, 1);
-    return x > bp ? bp + (x - bp) * r.in(v, 2) : x;
+template <typename V> V oneBreakpoint(const V* in) {
+    const V x = in[0];
+    const V bp = in[1];
+    return x > bp ? bp + (x - bp) * in[2] : x;
+}
+template <typename V> V twoBreakpoints(const V* in) {
+    const V b = oneBreakpoint(in);
+    const V bp2 = in[3];
+    return b < bp2 ? bp2 + (b - bp2) * in[4] : b;
 }
 
-float twoBreakpoints(const KModRun& r, int32_t v) {
-    const float x = r.in(v, 0);
-    const float bp1 = r.in(v, 1);
-    float b = x > bp1 ? bp1 + (x - bp1) * r.in(v, 2) : x;
-    const float bp2 = r.in(v, 3);
-    if (b < bp2) b = bp2 + (b - bp2) * r.in(v, 4);
-    return b;
-}
-
-float shaper3(const KModRun& r, int32_t v) {
-    const float b = twoBreakpoints(r, v);
-    return b > 0.0f ? b * r.in(v, 5) : b * r.in(v, 6);
-}
+struct Shaper1 {
+    static constexpr int32_t kInputs = 3;
+    template <typename V> static V of(const V* in) { return oneBreakpoint(in); }
+};
+struct Shaper2 {
+    static constexpr int32_t kInputs = 5;
+    template <typename V> static V of(const V* in) { return twoBreakpoints(in); }
+};
+struct Shaper3 {
+    static constexpr int32_t kInputs = 7;
+    template <typename V> static V of(const V* in) {
+        const V b = twoBreakpoints(in);
+        return b > 0.0f ? b * in[5] : b * in[6];
+    }
+};
 
 // Inputs: 0 "In", 1 "Lin", 2 "Par", 3 "Cub".
-float parabolic(const KModRun& r, int32_t v) {
-    const float x = r.in(v, 0);
-    return r.in(v, 1) * x + r.in(v, 2) * x * x;
-}
-
-float cubic(const KModRun& r, int32_t v) {
-    const float x = r.in(v, 0);
-    return r.in(v, 1) * x + r.in(v, 2) * x * x + r.in(v, 3) * x * x * x;
-}
+struct Parabolic {
+    static constexpr int32_t kInputs = 3;
+    template <typename V> static V of(const V* in) {
+        const V x = in[0];
+        return in[1] * x + in[2] * x * x;
+    }
+};
+struct Cubic {
+    static constexpr int32_t kInputs = 4;
+    template <typename V> static V of(const V* in) {
+        const V x = in[0];
+        return in[1] * x + in[2] * x * x + in[3] * x * x * x;
+    }
+};
 
 // Meets +-2 at +-4 with zero slope; -0.0 stays -0.0.
-float saturate(float x) {
-    static const int32_t kFourBits = floatBits(4.0f);
-    if (isPositiveBits(x)) return floatBits(x) >= kFourBits ? 2.0f : x * (1.0f - 0.125f * x);
-    return x <= -4.0f ? -2.0f : x * (1.0f + 0.125f * x);
-}
-
-float saturator(const KModRun& r, int32_t v) {
-    return saturate(r.in(v, 0));
-}
+struct Saturator {
+    static constexpr int32_t kInputs = 1;
+    template <typename V> static V of(const V* in) {
+        constexpr int32_t kFourBits = std::bit_cast<int32_t>(4.0f);
+        const V x = in[0];
+        return positiveBits(x) ? (bitsOf(x) >= kFourBits ? 2.0f : x * (1.0f - 0.125f * x))
+                               : (x <= -4.0f ? -2.0f : x * (1.0f + 0.125f * x));
+    }
+};
 
 // --- Clippers, mirrors, rectifier, chopper, relays -----------------------------------
 
 // Inputs: 0 "In", 1 "Max", 2 "Min". Max is tested first.
-float clipper(const KModRun& r, int32_t v) {
-    const float x = r.in(v, 0);
-    const float hi = r.in(v, 1);
-    if (x > hi) return hi;
-    const float lo = r.in(v, 2);
-    return x < lo ? lo : x;
-}
+struct Clipper {
+    static constexpr int32_t kInputs = 3;
+    template <typename V> static V of(const V* in) {
+        const V x = in[0];
+        const V hi = in[1];
+        const V lo = in[2];
+        return x > hi ? hi : (x < lo ? lo : x);
+    }
+};
 
 // Inputs: 0 "M", 1 "In". A limit that is not positive clips the inverted input.
-float modClipper(const KModRun& r, int32_t v) {
-    const float m = r.in(v, 0);
-    const float x = r.in(v, 1);
-    if (isPositiveBits(m)) return x > m ? m : x < -m ? -m : x;
-    return x < m ? -m : x > -m ? m : -x;
-}
+struct ModClipper {
+    static constexpr int32_t kInputs = 2;
+    template <typename V> static V of(const V* in) {
+        const V m = in[0];
+        const V x = in[1];
+        return positiveBits(m) ? (x > m ? m : (x < -m ? -m : x)) : (x < m ? -m : (x > -m ? m : -x));
+    }
+};
 
 // Inputs: 0 "In", 1 "Max", 2 "Min". One reflection only.
-float mirror1(const KModRun& r, int32_t v) {
-    const float x = r.in(v, 0);
-    const float hi = r.in(v, 1);
-    return x > hi ? 2.0f * hi - x : x;
-}
-
-float mirror2(const KModRun& r, int32_t v) {
-    const float x = r.in(v, 0);
-    const float hi = r.in(v, 1);
-    if (x > hi) return 2.0f * hi - x;
-    const float lo = r.in(v, 2);
-    return x < lo ? 2.0f * lo - x : x;
-}
+struct Mirror1 {
+    static constexpr int32_t kInputs = 2;
+    template <typename V> static V of(const V* in) {
+        const V x = in[0];
+        const V hi = in[1];
+        return x > hi ? 2.0f * hi - x : x;
+    }
+};
+struct Mirror2 {
+    static constexpr int32_t kInputs = 3;
+    template <typename V> static V of(const V* in) {
+        const V x = in[0];
+        const V hi = in[1];
+        const V lo = in[2];
+        return x > hi ? 2.0f * hi - x : (x < lo ? 2.0f * lo - x : x);
+    }
+};
 
 // Words: 0 "Out", 1 "Sign".
-void rectifierAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float x = r->in(v, 0);
-        const bool negative = isNegativeBits(x);
-        r->out(v, 0) = negative ? -x : x;
-        r->out(v, 1) = negative ? -1.0f : 1.0f;
-    }
+template <typename V> void rectify(V x, V& out, V& sign) {
+    const auto negative = negativeBits(x);
+    out = negative ? -x : x;
+    sign = negative ? filled<V>(-1.0f) : filled<V>(1.0f);
 }
+void rectifierVoice(KModRun& r, int32_t v) {
+    rectify(r.in(v, 0), r.out(v, 0), r.out(v, 1));
+}
+struct RectifierLanes {
+    template <class W> static void step(const Words& r, int32_t v) {
+        typename W::F out, sign;
+        rectify(input<W>(r, 0, v), out, sign);
+        storeWord(r, 0, v, out);
+        storeWord(r, 1, v, sign);
+    }
+};
 
 // Inputs: 0 "M", 1 "In", 2 "X".
-float chopper(const KModRun& r, int32_t v) {
-    const float x = r.in(v, 1);
-    return isPositiveBits(r.in(v, 0)) ? x * r.in(v, 2) : x;
-}
+struct Chopper {
+    static constexpr int32_t kInputs = 3;
+    template <typename V> static V of(const V* in) {
+        const V x = in[1];
+        return positiveBits(in[0]) ? x * in[2] : x;
+    }
+};
 
 // Inputs: 0 "Ctrl", 1 "In" / "In 1", 2 "In 2".
-float relay1(const KModRun& r, int32_t v) {
-    return isPositiveBits(r.in(v, 0)) ? r.in(v, 1) : 0.0f;
-}
-
-float relay2(const KModRun& r, int32_t v) {
-    return isPositiveBits(r.in(v, 0)) ? r.in(v, 1) : r.in(v, 2);
-}
+struct Relay1 {
+    static constexpr int32_t kInputs = 2;
+    template <typename V> static V of(const V* in) { return positiveBits(in[0]) ? in[1] : V{}; }
+};
+struct Relay2 {
+    static constexpr int32_t kInputs = 3;
+    template <typename V> static V of(const V* in) { return positiveBits(in[0]) ? in[1] : in[2]; }
+};
 
 // --- Control shapers -----------------------------------------------------------------
 // The curve points are audio inputs (pointer j = point j from "0" upwards), read
@@ -180,12 +230,19 @@ void ctrlShaper3(KModRun* r, int32_t v, float x) {
 
 // --- Converters --------------------------------------------------------------------
 
-float levelAudio(const KModRun& r, int32_t v) {
-    return levelToAmp(r.in(v, 0));
-}
-float pitchAudio(const KModRun& r, int32_t v) {
-    return pitchToHz(r.in(v, 0));
-}
+// Input 0: a level in dB (to an amplitude) or a pitch (to Hz).
+struct LevelToAmp {
+    static constexpr int32_t kInputs = 1;
+    template <typename V> static V of(const V* in) {
+        return expLookupOf(9.96578428466f * in[0] + 1200.0f);
+    }
+};
+struct PitchToHz {
+    static constexpr int32_t kInputs = 1;
+    template <typename V> static V of(const V* in) {
+        return expLookupOf(5.0f * in[0] + 1381.88158f);
+    }
+};
 
 void levelEvent(KModRun* r, int32_t v, float db) {
     storeAndSend(r, 0, 0, v, levelToAmp(db));
@@ -200,22 +257,30 @@ void hzLogEvent(KModRun* r, int32_t v, float hz) {
     storeAndSend(r, 0, 0, v, hzToPitch(hz));
 }
 
-constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
-    return KRoutineBinding{0,       type,    routine, nullptr, nullptr,
+constexpr KRoutineBinding shape(int32_t type, TAudioChooser choose) {
+    return KRoutineBinding{0,       type,    nullptr, choose,  nullptr,
                            nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 // The control shapers and the event converters work through their event routines
 // only.
 constexpr KRoutineBinding kBindings[] = {
-    audio(62, perVoice<shaper1>),    audio(63, perVoice<twoBreakpoints>),
-    audio(64, perVoice<shaper3>),    audio(66, perVoice<parabolic>),
-    audio(67, perVoice<cubic>),      audio(61, perVoice<saturator>),
-    audio(57, perVoice<clipper>),    audio(58, perVoice<modClipper>),
-    audio(59, perVoice<mirror1>),    audio(60, perVoice<mirror2>),
-    audio(119, rectifierAudio),      audio(56, perVoice<chopper>),
-    audio(76, perVoice<relay1>),     audio(77, perVoice<relay2>),
-    audio(75, perVoice<levelAudio>), audio(103, perVoice<pitchAudio>),
+    shape(62, kShapeForms<Shaper1>),
+    shape(63, kShapeForms<Shaper2>),
+    shape(64, kShapeForms<Shaper3>),
+    shape(66, kShapeForms<Parabolic>),
+    shape(67, kShapeForms<Cubic>),
+    shape(61, kShapeForms<Saturator>),
+    shape(57, kShapeForms<Clipper>),
+    shape(58, kShapeForms<ModClipper>),
+    shape(59, kShapeForms<Mirror1>),
+    shape(60, kShapeForms<Mirror2>),
+    shape(119, chooseVoiceForm<rectifierVoice, RectifierLanes>),
+    shape(56, kShapeForms<Chopper>),
+    shape(76, kShapeForms<Relay1>),
+    shape(77, kShapeForms<Relay2>),
+    shape(75, kShapeForms<LevelToAmp>),
+    shape(103, kShapeForms<PitchToHz>),
 };
 
 constexpr KEventBinding kEvents[] = {

@@ -51,6 +51,7 @@ TEST(ShippedFiles, MatchTheirBuilders) {
         {"Library/Ensembles/Echo.ens", buildDelayDemo},
         {"Library/Ensembles/Sequence.ens", buildSequenceDemo},
         {"bench/workload.ens", buildBenchWorkload},
+        {"bench/workload2.ens", buildBenchWorkload2},
     };
     for (const auto& e : ensembles) {
         const std::string shipped = TTempFolder::contents(sourcePath(e.path));
@@ -64,6 +65,7 @@ TEST(ShippedFiles, MatchTheirBuilders) {
     } songs[] = {
         {"Library/Ensembles/Demo Song.mid", [](TMidiFileWriter& w) { addDemoSong(w); }},
         {"bench/workload.mid", [](TMidiFileWriter& w) { addBenchNotes(w); }},
+        {"bench/workload2.mid", [](TMidiFileWriter& w) { addBenchNotes(w); }},
     };
     for (const auto& s : songs) {
         const std::string shipped = TTempFolder::contents(sourcePath(s.path));

@@ -1,17 +1,20 @@
 // The several-voice forms of the routines give the same bits as the one-voice forms:
-// the demo ensembles and the reference workload rendered both ways, compared after
+// the demo ensembles and both benchmark workloads rendered both ways, compared after
 // every frame on the output and on every state word (outputs, phases, filter and
 // envelope states) of every real voice of each module that has a four-voice form.
 // (The states of other modules can hold memory addresses, which differ between two
-// renders; what they compute reaches the output.)
+// renders; what they compute reaches the output.) Beside them, every type of the
+// catalogue that has such a form, alone in an instrument with all its inputs driven.
 
 // Eight-lane vectors pass between functions only inside code compiled for AVX2, as in
 // the module library, which is built with the same warning off.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,7 +52,9 @@ uint64_t hashStates(const std::vector<bool>& compared) {
 }
 
 // The audio routines the ensemble compiles to in either form.
-std::vector<TAudioRoutine> routinesOf(void (*build)(KEnsemble&), TVoiceForms forms) {
+using TBuild = std::function<void(KEnsemble&)>;
+
+std::vector<TAudioRoutine> routinesOf(const TBuild& build, TVoiceForms forms) {
     setVoiceForms(forms);
     std::vector<TAudioRoutine> routines;
     {
@@ -62,7 +67,7 @@ std::vector<TAudioRoutine> routinesOf(void (*build)(KEnsemble&), TVoiceForms for
     return routines;
 }
 
-TTrace trace(void (*build)(KEnsemble&), const std::vector<TMidiFileEvent>& events, int32_t frames,
+TTrace trace(const TBuild& build, const std::vector<TMidiFileEvent>& events, int32_t frames,
              TVoiceForms forms, const std::vector<bool>& compared) {
     setVoiceForms(forms);
     TTrace t;
@@ -90,7 +95,41 @@ template <typename T> int64_t firstDifference(const std::vector<T>& a, const std
     return a.size() == b.size() ? -1 : static_cast<int64_t>(std::min(a.size(), b.size()));
 }
 
-TEST(VoiceLanes, DemosAndWorkloadMatchTheOneVoiceFormsBitForBit) {
+// Renders `build` with the one-voice forms and with every several-voice form (plain
+// and best instructions, inputs read in rows and voice by voice) and expects the same
+// output and the same state words, frame by frame, of every module whose routine the
+// forms change. Returns the one-voice render, or nothing when no routine changes.
+std::vector<int16_t> expectSameBits(const TBuild& build, const std::vector<TMidiFileEvent>& events,
+                                    double seconds) {
+    const std::vector<TAudioRoutine> four = routinesOf(build, TVoiceForms::Lanes);
+    const std::vector<TAudioRoutine> one = routinesOf(build, TVoiceForms::OneVoice);
+    EXPECT_EQ(four.size(), one.size());
+    if (four.size() != one.size() || four == one) return {};
+    std::vector<bool> compared(four.size());
+    for (size_t e = 0; e < four.size(); ++e)
+        compared[e] = four[e] != one[e];
+    const int32_t frames = static_cast<int32_t>(seconds * kRenderRate);
+    const TTrace single = trace(build, events, frames, TVoiceForms::OneVoice, compared);
+    EXPECT_NE(single.stateHash.front(), single.stateHash.back()) << "the compared states move";
+    std::vector<TVoiceForms> forms{TVoiceForms::Lanes};
+    if (bestLanesAvailable()) forms.push_back(TVoiceForms::BestLanes);
+    // Inputs read in rows, and voice by voice as from an instrument of fewer voices.
+    for (TVoiceForms f : forms)
+        for (bool rows : {true, false}) {
+            SCOPED_TRACE(f == TVoiceForms::Lanes ? "plain forms" : "best forms");
+            SCOPED_TRACE(rows ? "row reads" : "reads voice by voice");
+            setRowReads(rows);
+            const TTrace lanes = trace(build, events, frames, f, compared);
+            setRowReads(true);
+            EXPECT_EQ(firstDifference(lanes.stateHash, single.stateHash), -1)
+                << "first frame whose states differ";
+            EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
+                << "first output sample that differs";
+        }
+    return single.output;
+}
+
+TEST(VoiceLanes, DemosAndWorkloadsMatchTheOneVoiceFormsBitForBit) {
     const auto song = midiOf([](TMidiFileWriter& w) { addDemoSong(w); });
     const auto bench = midiOf([](TMidiFileWriter& w) { addBenchNotes(w, 2); });
     const struct {
@@ -106,40 +145,125 @@ TEST(VoiceLanes, DemosAndWorkloadMatchTheOneVoiceFormsBitForBit) {
         {"echo", buildDelayDemo, song, 6.0, true},
         {"sequence", buildSequenceDemo, song, 3.0, false},
         {"workload", buildBenchWorkload, bench, 2.5, true},
+        {"workload2", buildBenchWorkload2, bench, 2.5, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<TAudioRoutine> four = routinesOf(c.build, TVoiceForms::Lanes);
-        const std::vector<TAudioRoutine> one = routinesOf(c.build, TVoiceForms::OneVoice);
-        ASSERT_EQ(four.size(), one.size());
-        std::vector<bool> compared(four.size());
-        for (size_t e = 0; e < four.size(); ++e)
-            compared[e] = four[e] != one[e];
-        EXPECT_EQ(four != one, c.hasVoices)
+        const std::vector<int16_t> single = expectSameBits(c.build, c.events, c.seconds);
+        EXPECT_EQ(!single.empty(), c.hasVoices)
             << "the four-voice forms are chosen for modules with several voices only";
-        const int32_t frames = static_cast<int32_t>(c.seconds * kRenderRate);
-        const TTrace single = trace(c.build, c.events, frames, TVoiceForms::OneVoice, compared);
+        if (single.empty()) continue;
         int64_t loud = 0;
-        for (int16_t s : single.output)
+        for (int16_t s : single)
             loud += s > 1000 || s < -1000;
-        EXPECT_GT(loud, frames / 10) << "the render is audible";
-        // The plain four-voice forms, and those of the best instructions when this
-        // processor has them.
-        std::vector<TVoiceForms> forms{TVoiceForms::Lanes};
-        if (bestLanesAvailable()) forms.push_back(TVoiceForms::BestLanes);
-        // Inputs read in rows, and voice by voice as from an instrument of fewer voices.
-        for (TVoiceForms f : forms)
-            for (bool rows : {true, false}) {
-                SCOPED_TRACE(f == TVoiceForms::Lanes ? "plain forms" : "best forms");
-                SCOPED_TRACE(rows ? "row reads" : "reads voice by voice");
-                setRowReads(rows);
-                const TTrace lanes = trace(c.build, c.events, frames, f, compared);
-                setRowReads(true);
-                EXPECT_EQ(firstDifference(lanes.stateHash, single.stateHash), -1)
-                    << "first frame whose states differ";
-                EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
-                    << "first output sample that differs";
+        EXPECT_GT(loud, static_cast<int64_t>(single.size()) / 20) << "the render is audible";
+    }
+}
+
+// Whether the modules of (group, type) that `build` makes compile to other routines in
+// the several-voice forms than in the one-voice forms.
+bool formsDiffer(const TBuild& build, int32_t group, int32_t type) {
+    std::vector<TAudioRoutine> forms[2];
+    for (TVoiceForms f : {TVoiceForms::Lanes, TVoiceForms::OneVoice}) {
+        setVoiceForms(f);
+        {
+            TOfflineRenderer r;
+            build(r.ensemble());
+            for (int32_t e = 0; e < gAudioList.count; ++e) {
+                const KSModul& m = *gAudioList.run[e]->module;
+                if (m.group == group && m.type == type)
+                    forms[f == TVoiceForms::OneVoice].push_back(gAudioList.routine[e]);
             }
+        }
+        setVoiceForms(TVoiceForms::BestLanes);
+    }
+    return forms[0] != forms[1];
+}
+
+// A module of one type in an instrument of `voices` voices with every input driven:
+// "P" by the note's pitch, every other event input by the note's velocity, and audio
+// input k by a sawtooth k x 5 semitones above the note at a level of its own (some
+// cross zero and each other, some reach FM depths in Hz, one runs inverted). Its
+// first audio output is summed into the Audio Out.
+void buildTypeUnderTest(KEnsemble& ens, int32_t type, int32_t voices, int32_t levelShift) {
+    static const float kLevels[] = {1.5f, 300.0f, 0.6f, -2.5f, 40.0f, 0.9f, 5.0f, 0.3f};
+    ens.sampleRate = 44100;
+    ens.top()->ownInstr()->setVoices(voices);
+    KChangeBracket bracket(&ens);
+    KSModul& top = *ens.top();
+    const auto constant = [&top](float value) {
+        KSModul* c = top.createChild(1, 12);
+        c->setRange(0, 127, value, value, 0.0);
+        return c;
+    };
+    KSModul* pitch = top.createChild(1, 7);
+    pitch->setRange(0, 127, 0.0f, 127.0f, 0.0);
+    KSModul* velocity = top.createChild(1, 6);
+    velocity->setRange(0, 127, 0.0f, 1.0f, 0.0);
+    KSModul* m = top.createChild(0, type);
+    ASSERT_NE(m, nullptr);
+    for (int32_t i = 0; i < m->inCount(); ++i) {
+        KInPort& in = *m->in(i);
+        if (isEventKind(in.kind)) {
+            in.connect(*(in.label == "P" ? pitch : velocity)->out(0));
+            continue;
+        }
+        KSModul* above = top.createChild(0, 6); // event +
+        above->in(0)->connect(*pitch->out(0));
+        above->in(1)->connect(*constant(5.0f * static_cast<float>(i))->out(0));
+        KSModul* saw = top.createChild(0, 88);
+        saw->in(0)->connect(*above->out(0));
+        saw->in(1)->connect(*constant(kLevels[(i + levelShift) % std::size(kLevels)])->out(0));
+        in.connect(*saw->out(0));
+    }
+    KSModul* sum = top.createChild(0, 69);
+    for (int32_t o = 0; o < m->outCount(); ++o)
+        if (isAudioKind(m->out(o)->kind)) {
+            sum->in(0)->connect(*m->out(o));
+            break;
+        }
+    KSModul* out = top.createChild(0, 114);
+    out->in(2)->connect(*sum->out(0));
+    out->in(3)->connect(*sum->out(0));
+}
+
+// Every type of the catalogue whose several-voice form differs from its one-voice
+// form gives the same bits in both, in 16 voices (a stride known at compile), in 12
+// (read from the record; with AVX2 a step of eight and one of four) and in 6 (the last
+// step half padding), with the input levels in two arrangements.
+TEST(VoiceLanes, EveryTypeMatchesItsOneVoiceFormBitForBit) {
+    // Notes that start and end at different frames, more of them than 6 or 12 voices.
+    const auto notes = midiOf([](TMidiFileWriter& w) {
+        const int track = w.addTrack();
+        for (int i = 0; i < 16; ++i) {
+            w.addMessageAt(track, 0.004 * i, 0x90, 40 + 5 * i, 40 + 5 * i);
+            w.addMessageAt(track, 0.12 + 0.003 * i, 0x80, 40 + 5 * i, 0);
+        }
+    });
+    int32_t count = 0;
+    const KModTypeEntry* entries = modTypeEntries(&count);
+    std::vector<int32_t> tested;
+    for (int32_t e = 0; e < count; ++e) {
+        if (entries[e].group != 0 || entries[e].record->mono) continue;
+        const int32_t type = entries[e].type;
+        SCOPED_TRACE(entries[e].record->name);
+        SCOPED_TRACE(type);
+        const auto build = [type](int32_t voices, int32_t shift) {
+            return [=](KEnsemble& ens) { buildTypeUnderTest(ens, type, voices, shift); };
+        };
+        if (!formsDiffer(build(16, 0), 0, type)) continue;
+        tested.push_back(type);
+        for (int32_t voices : {16, 12, 6})
+            for (int32_t shift : {0, 1}) {
+                SCOPED_TRACE(voices);
+                SCOPED_TRACE(shift);
+                expectSameBits(build(voices, shift), notes, 0.2);
+            }
+    }
+    // The types of the reference workload and the second workload at least.
+    for (int32_t type : {88, 42, 38, 9, 140, 49, 61, 57, 87}) {
+        SCOPED_TRACE(type);
+        EXPECT_NE(std::find(tested.begin(), tested.end(), type), tested.end());
     }
 }
 

@@ -42,7 +42,7 @@ bool saveMidi(const std::string& path, const TMidiFileWriter& file) {
 int makeDemosMain(int argc, char** argv) {
     const char usage[] = "usage: quarvel-make-demos [ROOT]\n"
                          "writes ROOT/Library/Ensembles/*.ens, \"Demo Song.mid\" and "
-                         "ROOT/bench/workload.ens, workload.mid\n";
+                         "ROOT/bench/workload.ens, workload.mid, workload2.ens, workload2.mid\n";
     if (wantsHelp(argc, argv)) {
         std::fputs(usage, stdout);
         return 0;
@@ -66,5 +66,7 @@ int makeDemosMain(int argc, char** argv) {
     TMidiFileWriter bench;
     addBenchNotes(bench);
     ok = saveMidi(root + "bench/workload.mid", bench) && ok;
+    ok = saveBuilt(root + "bench/workload2.ens", buildBenchWorkload2) && ok;
+    ok = saveMidi(root + "bench/workload2.mid", bench) && ok;
     return ok ? 0 : 1;
 }
