@@ -12,6 +12,7 @@
 
 #include "sky/commands.h"
 #include "sky/menus.h"
+#include "sky/refresh.h"
 #include "sky/timers.h"
 
 class DMainFrame;
@@ -27,6 +28,8 @@ class DApp : public ICommandTarget {
     static DApp* instance();
 
     DTimerSet& timers() { return m_timers; }
+    // The displays that the engine marks for repainting.
+    DRefreshSet& refresh() { return m_refresh; }
     // Idle actions run once whenever the event queue is empty; one that returns 0 is
     // removed. Removing is safe from inside an action.
     void addIdle(DTimerCallback action, void* arg);
@@ -55,6 +58,7 @@ class DApp : public ICommandTarget {
         void* arg;
     };
     DTimerSet m_timers;
+    DRefreshSet m_refresh{m_timers};
     std::unique_ptr<QTimer> m_idleTimer;
     std::vector<Idle> m_idle;
     DCommandTable m_commands;

@@ -1,19 +1,11 @@
-// Property controls and the dialog that validates them.
+// Property controls that show text and numbers, and the range message.
 #include "sky/ctrlers.h"
 
 #include <cmath>
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSlider>
-#include <QVBoxLayout>
+#include <QPlainTextEdit>
 
 #include "base/message.h"
 #include "base/valfmt.h"
@@ -26,11 +18,22 @@ TStr ts(const QString& s) {
     return TStr(s.toUtf8().constData());
 }
 
-// The range message for a control, limits formatted as the field shows numbers.
+// A side without a limit reads as infinite rather than as the number that marks it.
+QString lowText(bool open, const QString& limit) {
+    return open ? QStringLiteral("-infinity") : limit;
+}
+QString highText(bool open, const QString& limit) {
+    return open ? QStringLiteral("infinity") : limit;
+}
+
 void setRangeMessage(const QString& name, const QString& low, const QString& high) {
     msgValueRange.setParam(1, ts(name));
     msgValueRange.setParam(2, ts(low));
     msgValueRange.setParam(3, ts(high));
+}
+
+QString realText(float v) {
+    return QString::asprintf("%.7G", static_cast<double>(v));
 }
 
 } // namespace
@@ -48,21 +51,28 @@ TCtrlerText::TCtrlerText(QLabel* label, int32_t id, QString text)
 void TCtrlerText::fill() {
     m_label->setText(m_text);
 }
+void TCtrlerText::setText(const QString& text) {
+    m_text = text;
+    fill();
+}
 QWidget* TCtrlerText::widget() const {
     return m_label;
 }
 
-TCtrlerEdit::TCtrlerEdit(QLineEdit* edit, int32_t id, QString init)
-    : TValueCtrler(id, {}, std::move(init)), m_edit(edit) {}
+TCtrlerEdit::TCtrlerEdit(QLineEdit* edit, int32_t id, QString name, QString init)
+    : TValueCtrler(id, std::move(name), std::move(init)), m_line(edit) {}
+TCtrlerEdit::TCtrlerEdit(QPlainTextEdit* edit, int32_t id, QString name, QString init)
+    : TValueCtrler(id, std::move(name), std::move(init)), m_lines(edit) {}
 void TCtrlerEdit::fill() {
-    m_edit->setText(initial);
+    if (m_line) m_line->setText(initial);
+    if (m_lines) m_lines->setPlainText(initial);
 }
 bool TCtrlerEdit::read() {
-    value = m_edit->text();
+    value = m_line ? m_line->text() : m_lines->toPlainText();
     return true;
 }
 QWidget* TCtrlerEdit::widget() const {
-    return m_edit;
+    return m_line ? static_cast<QWidget*>(m_line) : m_lines;
 }
 
 TCtrlerCnt::TCtrlerCnt(QLineEdit* edit, int32_t id, QString name, int32_t init, int32_t low,
@@ -77,7 +87,8 @@ bool TCtrlerCnt::read() {
     const bool inRange = ok && v >= INT_MIN && v <= INT_MAX && (m_low == kOpen || v >= m_low) &&
                          (m_high == kOpen || v <= m_high);
     if (!inRange) {
-        setRangeMessage(name, QString::number(m_low), QString::number(m_high));
+        setRangeMessage(name, lowText(m_low == kOpen, QString::number(m_low)),
+                        highText(m_high == kOpen, QString::number(m_high)));
         return false;
     }
     value = static_cast<int32_t>(v);
@@ -88,23 +99,32 @@ QWidget* TCtrlerCnt::widget() const {
 }
 
 TCtrlerReal::TCtrlerReal(QLineEdit* edit, int32_t id, QString name, float init, float low,
-                         float high, bool shortForm)
-    : TValueCtrler(id, std::move(name), init), m_edit(edit), m_low(low), m_high(high),
-      m_short(shortForm) {}
+                         float high)
+    : TValueCtrler(id, std::move(name), init), m_edit(edit), m_low(low), m_high(high) {}
+QString TCtrlerReal::format(float v) const {
+    return realText(v);
+}
 void TCtrlerReal::fill() {
-    m_edit->setText(m_short ? QString::fromUtf8(formatValueShort(initial).c_str())
-                            : QString::asprintf("%.7G", static_cast<double>(initial)));
+    m_edit->setText(format(initial));
 }
 bool TCtrlerReal::read() {
+    const QString text = m_edit->text().trimmed();
+    // A field left as it was shown keeps the exact value it started from: the display's
+    // rounding (or the short form's ">>") is never a change.
+    if (text == format(initial)) {
+        value = initial;
+        return true;
+    }
     float v = 0.0f;
     TStr rest;
-    const bool ok = ts(m_edit->text().trimmed()).parseReal(v, rest) && rest.isEmpty();
-    // A limit of the largest float (either sign) leaves its side open.
-    const bool inRange = ok && (std::fabs(m_low) >= kOpen || v >= m_low) &&
-                         (std::fabs(m_high) >= kOpen || v <= m_high);
+    const bool ok = ts(text).parseReal(v, rest) && rest.isEmpty();
+    const bool lowOpen = std::fabs(m_low) >= kOpen;
+    const bool highOpen = std::fabs(m_high) >= kOpen;
+    const bool inRange =
+        ok && std::isfinite(v) && (lowOpen || v >= m_low) && (highOpen || v <= m_high);
     if (!inRange) {
-        setRangeMessage(name, QString::asprintf("%.7G", static_cast<double>(m_low)),
-                        QString::asprintf("%.7G", static_cast<double>(m_high)));
+        setRangeMessage(name, lowText(lowOpen, realText(m_low)),
+                        highText(highOpen, realText(m_high)));
         return false;
     }
     value = v;
@@ -114,117 +134,6 @@ QWidget* TCtrlerReal::widget() const {
     return m_edit;
 }
 
-TCtrlerBoolean::TCtrlerBoolean(QCheckBox* box, int32_t id, bool init)
-    : TValueCtrler(id, {}, init), m_box(box) {}
-void TCtrlerBoolean::fill() {
-    m_box->setChecked(initial);
-}
-bool TCtrlerBoolean::read() {
-    value = m_box->isChecked();
-    return true;
-}
-QWidget* TCtrlerBoolean::widget() const {
-    return m_box;
-}
-
-TCtrlerSwitch::TCtrlerSwitch(std::vector<QRadioButton*> buttons, int32_t id, int32_t init)
-    : TValueCtrler(id, {}, init), m_buttons(std::move(buttons)) {}
-void TCtrlerSwitch::fill() {
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i]->setChecked(static_cast<int32_t>(i) == initial);
-}
-bool TCtrlerSwitch::read() {
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        if (m_buttons[i]->isChecked()) value = static_cast<int32_t>(i);
-    return true;
-}
-QWidget* TCtrlerSwitch::widget() const {
-    return m_buttons.front()->parentWidget();
-}
-
-TCtrlerList::TCtrlerList(QListWidget* list, int32_t id, int32_t init)
-    : TValueCtrler(id, {}, init), m_list(list) {}
-TCtrlerList::TCtrlerList(QComboBox* menu, int32_t id, int32_t init)
-    : TValueCtrler(id, {}, init), m_menu(menu) {}
-void TCtrlerList::fill() {
-    if (m_list) m_list->setCurrentRow(initial);
-    if (m_menu) m_menu->setCurrentIndex(initial);
-}
-bool TCtrlerList::read() {
-    value = m_list ? m_list->currentRow() : m_menu->currentIndex();
-    return true;
-}
-QWidget* TCtrlerList::widget() const {
-    return m_list ? static_cast<QWidget*>(m_list) : m_menu;
-}
-
-TCtrlerSlider::TCtrlerSlider(QSlider* slider, int32_t id, int32_t init, int32_t low, int32_t high)
-    : TValueCtrler(id, {}, init), m_slider(slider), m_low(low), m_high(high) {}
-void TCtrlerSlider::fill() {
-    m_slider->setRange(m_low, m_high);
-    m_slider->setValue(initial);
-}
-bool TCtrlerSlider::read() {
-    value = m_slider->value();
-    return true;
-}
-QWidget* TCtrlerSlider::widget() const {
-    return m_slider;
-}
-
-TCtrlerButton::TCtrlerButton(QPushButton* button, int32_t id, std::function<void()> action)
-    : TCtrler(id, {}), m_button(button) {
-    QObject::connect(button, &QPushButton::clicked, std::move(action));
-}
-QWidget* TCtrlerButton::widget() const {
-    return m_button;
-}
-
-DDlg::DDlg(const QString& title, QWidget* parent) : QDialog(parent), m_form(new QFormLayout) {
-    setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(m_form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &DDlg::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &DDlg::reject);
-}
-
-void DDlg::placeControl(TCtrler& c) {
-    QWidget* w = c.widget();
-    if (!w->parentWidget() || w->parentWidget() == this) {
-        m_form->addRow(c.name, w);
-    }
-}
-
-TCtrler* DDlg::ctrler(int32_t id) const {
-    for (const auto& c : m_ctrlers)
-        if (c->id == id) return c.get();
-    return nullptr;
-}
-
-void DDlg::fillAll() {
-    for (const auto& c : m_ctrlers)
-        c->fill();
-}
-
-bool DDlg::validate() {
-    for (const auto& c : m_ctrlers)
-        if (!c->read()) {
-            showMessage(msgValueRange);
-            c->widget()->setFocus();
-            return false;
-        }
-    return true;
-}
-
-std::vector<TCtrler*> DDlg::changedCtrlers() const {
-    std::vector<TCtrler*> out;
-    for (const auto& c : m_ctrlers)
-        if (c->changed()) out.push_back(c.get());
-    return out;
-}
-
-void DDlg::accept() {
-    if (validate()) QDialog::accept();
+QString TCtrlerValue::format(float v) const {
+    return QString::fromUtf8(formatValueShort(v).c_str());
 }

@@ -1,29 +1,37 @@
-// The property-control framework: one object per dialog control that holds the
-// control's id, its initial and current value, the changed flag, the enabled flag and,
-// for numbers, the limits and the name used in messages. A dialog fills its controls
-// from the initial values when it opens; on OK every control reads its value, the
-// first invalid number shows "Value of $1 has to be between $2 and $3." and the
-// dialog stays open; the owner then applies only the controls that changed.
+// Property controls: one object per dialog control that holds the control's id, its
+// initial and current value, the changed flag, the enabled flag and, for numbers, the
+// limits and the name used in messages.
+//
+// A control shows its initial value when it is filled; on OK it reads its widget
+// (read() is false for an invalid number, with "Value of $1 has to be between $2 and
+// $3." filled in but not shown) and its owner applies only the controls that changed.
+// The widgets belong to the dialog page that holds them; a control object only points
+// at them. Dialogs are normally built from a table of fields (dlgdesc.h), which makes
+// the widgets and the controls together.
+//
+// Thread: user-interface thread only.
 #pragma once
 
 #include <climits>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
-#include <QDialog>
+#include <QColor>
+#include <QPixmap>
 #include <QString>
 
-class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
-class QSlider;
 class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QWidget;
 class TParamStr;
 
 extern TParamStr msgValueRange; // "Value of $1 has to be between $2 and $3."
@@ -36,16 +44,20 @@ class TCtrler {
     TCtrler& operator=(const TCtrler&) = delete;
 
     const int32_t id;
-    const QString name; // for messages
+    const QString name; // the label beside the control and the name in messages
 
     // The control shows the initial value.
     virtual void fill() = 0;
-    // Takes the control's value; false when it is invalid (the message is set up in
+    // Takes the widget's value; false when it is invalid (the message is set up in
     // msgValueRange, not shown).
     virtual bool read() { return true; }
     // The value read differs from the initial one.
-    virtual bool changed() const = 0;
+    virtual bool changed() const { return false; }
+    // The widget that stands for the control in its page (a box for composites).
     virtual QWidget* widget() const = 0;
+    // Whether the page writes the name beside the widget; false for controls that
+    // carry their own text (check boxes, buttons, static texts, pictures, lines).
+    virtual bool labelled() const { return true; }
     void setEnabled(bool enabled);
     bool isEnabled() const;
 };
@@ -56,32 +68,41 @@ template <class V> class TValueCtrler : public TCtrler {
     TValueCtrler(int32_t id, QString name, V init)
         : TCtrler(id, std::move(name)), value(init), initial(std::move(init)) {}
     bool changed() const override { return value != initial; }
+    // A new starting value, shown at once.
+    void setInitial(V v) {
+        value = v;
+        initial = std::move(v);
+        fill();
+    }
     V value, initial;
 };
 
-// Static text.
+// Static text; its text can change while the dialog is open.
 class TCtrlerText : public TCtrler {
   public:
     TCtrlerText(QLabel* label, int32_t id, QString text);
     void fill() override;
-    bool changed() const override { return false; }
+    void setText(const QString& text);
     QWidget* widget() const override;
+    bool labelled() const override { return false; }
 
   private:
     QLabel* m_label;
     QString m_text;
 };
 
-// A text field.
+// A text field of one line or of several.
 class TCtrlerEdit : public TValueCtrler<QString> {
   public:
-    TCtrlerEdit(QLineEdit* edit, int32_t id, QString initial);
+    TCtrlerEdit(QLineEdit* edit, int32_t id, QString name, QString initial = {});
+    TCtrlerEdit(QPlainTextEdit* edit, int32_t id, QString name, QString initial = {});
     void fill() override;
     bool read() override;
     QWidget* widget() const override;
 
   private:
-    QLineEdit* m_edit;
+    QLineEdit* m_line = nullptr;
+    QPlainTextEdit* m_lines = nullptr;
 };
 
 // An integer shown "%d". A limit equal to INT_MIN leaves that side open.
@@ -99,109 +120,212 @@ class TCtrlerCnt : public TValueCtrler<int32_t> {
     int32_t m_low, m_high;
 };
 
-// A real shown "%.7G" (or, with the short form, as the value fields show numbers). A
-// limit equal to the largest float leaves that side open.
+// A real shown "%.7G". A limit of the largest float (either sign) leaves that side
+// open.
 class TCtrlerReal : public TValueCtrler<float> {
   public:
     static constexpr float kOpen = 3.402823466e+38f;
     TCtrlerReal(QLineEdit* edit, int32_t id, QString name, float initial, float low = -kOpen,
-                float high = kOpen, bool shortForm = false);
+                float high = kOpen);
     void fill() override;
     bool read() override;
     QWidget* widget() const override;
 
+  protected:
+    virtual QString format(float v) const;
+
   private:
     QLineEdit* m_edit;
     float m_low, m_high;
-    bool m_short;
+};
+
+// A real shown in the short form of the value fields (at most four digits).
+class TCtrlerValue : public TCtrlerReal {
+  public:
+    using TCtrlerReal::TCtrlerReal;
+
+  protected:
+    QString format(float v) const override;
 };
 
 // A check box.
 class TCtrlerBoolean : public TValueCtrler<bool> {
   public:
-    TCtrlerBoolean(QCheckBox* box, int32_t id, bool initial);
+    TCtrlerBoolean(QCheckBox* box, int32_t id, QString name, bool initial = false);
     void fill() override;
     bool read() override;
     QWidget* widget() const override;
+    bool labelled() const override { return false; }
 
   private:
     QCheckBox* m_box;
 };
 
-// A group of radio buttons: the index of the chosen one.
+// A group of radio buttons in one box: the index of the chosen one (-1: none).
 class TCtrlerSwitch : public TValueCtrler<int32_t> {
   public:
-    TCtrlerSwitch(std::vector<QRadioButton*> buttons, int32_t id, int32_t initial);
+    TCtrlerSwitch(QWidget* box, std::vector<QRadioButton*> buttons, int32_t id, QString name,
+                  int32_t initial = 0);
     void fill() override;
     bool read() override;
     QWidget* widget() const override;
 
   private:
+    QWidget* m_box;
     std::vector<QRadioButton*> m_buttons;
 };
 
-// A list box or a drop-down list: the index of the chosen entry.
+// A list box: the index of the chosen entry (-1: none).
 class TCtrlerList : public TValueCtrler<int32_t> {
   public:
-    TCtrlerList(QListWidget* list, int32_t id, int32_t initial);
-    TCtrlerList(QComboBox* menu, int32_t id, int32_t initial);
+    TCtrlerList(QListWidget* list, int32_t id, QString name, int32_t initial = -1);
     void fill() override;
     bool read() override;
     QWidget* widget() const override;
 
   private:
-    QListWidget* m_list = nullptr;
-    QComboBox* m_menu = nullptr;
+    QListWidget* m_list;
 };
 
-// A track bar.
+// A drop-down list: the index of the chosen entry (-1: none).
+class TCtrlerMenu : public TValueCtrler<int32_t> {
+  public:
+    TCtrlerMenu(QComboBox* menu, int32_t id, QString name, int32_t initial = -1);
+    void fill() override;
+    bool read() override;
+    QWidget* widget() const override;
+
+  private:
+    QComboBox* m_menu;
+};
+
+// A track bar from low to high.
 class TCtrlerSlider : public TValueCtrler<int32_t> {
   public:
-    TCtrlerSlider(QSlider* slider, int32_t id, int32_t initial, int32_t low, int32_t high);
+    TCtrlerSlider(QSlider* slider, int32_t id, QString name, int32_t initial, int32_t low,
+                  int32_t high);
     void fill() override;
     bool read() override;
     QWidget* widget() const override;
 
   private:
     QSlider* m_slider;
-    int32_t m_low, m_high;
 };
 
-// A push button that runs an action.
-class TCtrlerButton : public TCtrler {
+// Spin buttons beside a number from low to high; typing cannot leave the range.
+class TCtrlerUpDown : public TValueCtrler<int32_t> {
   public:
-    TCtrlerButton(QPushButton* button, int32_t id, std::function<void()> action);
-    void fill() override {}
-    bool changed() const override { return false; }
+    TCtrlerUpDown(QSpinBox* spin, int32_t id, QString name, int32_t initial, int32_t low,
+                  int32_t high);
+    void fill() override;
+    bool read() override;
     QWidget* widget() const override;
 
   private:
+    QSpinBox* m_spin;
+};
+
+// A button that shows a colour and opens the colour chooser. The value is the colour
+// chosen; cancelling the chooser keeps the previous one.
+class TCtrlerColor : public TValueCtrler<QColor> {
+  public:
+    // Asks the user for a colour, starting at the current one; invalid: cancelled.
+    using Chooser = std::function<QColor(const QColor& current, QWidget* parent)>;
+    TCtrlerColor(QPushButton* button, int32_t id, QString name, QColor initial = {});
+    void fill() override;
+    bool read() override { return true; }
+    QWidget* widget() const override;
+    // The chooser every colour control uses (empty: the system's colour dialog; tests
+    // put their own).
+    static void setChooser(Chooser chooser);
+    // What a click does: ask, and show the colour chosen.
+    void choose();
+
+  private:
+    void showColor(const QColor& c);
     QPushButton* m_button;
 };
 
-// A modal dialog whose controls are property controls. OK reads and validates every
-// control in order; the first invalid one shows its message and keeps the dialog open.
-class DDlg : public QDialog {
+// A push button that runs an action at once.
+class TCtrlerButton : public TCtrler {
   public:
-    explicit DDlg(const QString& title, QWidget* parent = nullptr);
-    // Takes the control object; its widget goes into the dialog's form.
-    template <class T> T* add(std::unique_ptr<T> ctrler) {
-        T* raw = ctrler.get();
-        m_ctrlers.push_back(std::move(ctrler));
-        placeControl(*raw);
-        return raw;
-    }
-    TCtrler* ctrler(int32_t id) const;
-    // Fills every control from its initial value.
-    void fillAll();
-    // Reads every control; false, with the message shown, at the first invalid one.
-    bool validate();
-    // The controls that changed, in order (after a validate).
-    std::vector<TCtrler*> changedCtrlers() const;
-    void accept() override;
+    TCtrlerButton(QPushButton* button, int32_t id, std::function<void()> action = {});
+    void fill() override {}
+    QWidget* widget() const override;
+    bool labelled() const override { return false; }
+    void setAction(std::function<void()> action);
 
   private:
-    void placeControl(TCtrler& c);
-    std::vector<std::unique_ptr<TCtrler>> m_ctrlers;
-    class QFormLayout* m_form;
+    QPushButton* m_button;
+    std::function<void()> m_action;
+};
+
+// A picture.
+class TCtrlerBmp : public TCtrler {
+  public:
+    TCtrlerBmp(QLabel* label, int32_t id, QPixmap pixmap);
+    void fill() override;
+    QWidget* widget() const override;
+    bool labelled() const override { return false; }
+
+  private:
+    QLabel* m_label;
+    QPixmap m_pixmap;
+};
+
+// A horizontal line between groups of controls.
+class TCtrlerSeparator : public TCtrler {
+  public:
+    TCtrlerSeparator(QWidget* line, int32_t id);
+    void fill() override {}
+    QWidget* widget() const override;
+    bool labelled() const override { return false; }
+
+  private:
+    QWidget* m_line;
+};
+
+// The base of composite controls: several widgets in one box that together show one
+// number. The subclass builds its widgets into box().
+class TCtrlerCtrl : public TValueCtrler<int32_t> {
+  public:
+    TCtrlerCtrl(int32_t id, QString name, int32_t initial);
+    QWidget* widget() const override;
+    bool labelled() const override { return false; }
+
+  protected:
+    QWidget* box() const { return m_box; }
+
+  private:
+    QWidget* m_box;
+};
+
+// A labelled slider: a text line (prefix, value, optional note name in brackets,
+// suffix), a track bar and the buttons "<" and ">" that step by one. Every change the
+// user makes is the value at once and goes to onChange (immediate actions); setValue()
+// moves it from the program without calling onChange.
+class TSliderParam : public TCtrlerCtrl {
+  public:
+    struct Form {
+        QString prefix{};
+        QString suffix{};
+        int32_t low = 0;
+        int32_t high = 127;
+        bool noteName = false; // show " (C3)" after the value
+    };
+    TSliderParam(int32_t id, Form form, int32_t initial = 0);
+    void fill() override;
+    bool read() override { return true; }
+    void setValue(int32_t v);
+    // The text line as shown.
+    QString text() const;
+    QSlider* slider() const { return m_slider; }
+    std::function<void(int32_t)> onChange;
+
+  private:
+    void userSet(int32_t v);
+    void show(int32_t v);
+    Form m_form;
+    QLabel* m_text;
+    QSlider* m_slider;
 };

@@ -83,3 +83,7 @@ QAction* findCommandItem(QMenu* menu, int32_t id) {
     }
     return nullptr;
 }
+
+void setDefaultItem(QMenu* menu, int32_t id) {
+    if (QAction* item = findCommandItem(menu, id)) menu->setDefaultAction(item);
+}

@@ -36,3 +36,6 @@ void refreshActions(const QList<QAction*>& actions, const DRouter& router);
 QKeySequence shortcutOfKeyText(const QString& keyText);
 // The item with the id in the menu or its submenus, or null.
 QAction* findCommandItem(QMenu* menu, int32_t id);
+// Makes the item of the id the menu's default item (shown in bold; what a double click
+// on the menu's object does). Nothing when the menu lacks the id.
+void setDefaultItem(QMenu* menu, int32_t id);

@@ -1,6 +1,7 @@
 // The pictures, drawn with QPainter at first use.
 #include "sky/pictures.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -147,4 +148,11 @@ const QPixmap& picture(int32_t id) {
     static const QPixmap none;
     const auto it = pics.find(id);
     return it == pics.end() ? none : it->second;
+}
+
+void drawFilmFrame(QPainter& p, QPoint at, const QPixmap& strip, int32_t frames, int32_t frame) {
+    if (frames < 1 || strip.isNull()) return;
+    const int h = strip.height() / frames;
+    const int index = std::clamp(frame, 0, frames - 1);
+    p.drawPixmap(at, strip, QRect(0, index * h, strip.width(), h));
 }

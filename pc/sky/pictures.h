@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+class QPainter;
 class QPixmap;
+class QPoint;
 
 enum DPictureId : int32_t {
     kPicStateMuted = 7600, // state icons, 14 x 13
@@ -32,3 +34,8 @@ enum DPictureId : int32_t {
 
 // The picture of the id (an empty pixmap for an unknown id).
 const QPixmap& picture(int32_t id);
+
+// A film strip holds the frames of one picture (knob positions, button states) of one
+// size stacked from top to bottom. Draws frame `frame` (clamped to the strip) with its
+// top left corner at `at`.
+void drawFilmFrame(QPainter& p, QPoint at, const QPixmap& strip, int32_t frames, int32_t frame);

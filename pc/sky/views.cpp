@@ -145,8 +145,24 @@ QString DViewWnd::hintAt(QPoint pos) const {
     return breakHintLines(text.isEmpty() ? QStringLiteral("No Info") : text);
 }
 
+void DViewWnd::setBackground(const QColor& color) {
+    m_background = color;
+    m_texture = {};
+    update();
+}
+
+void DViewWnd::setBackgroundTexture(const QPixmap& texture) {
+    m_texture = texture;
+    update();
+}
+
 void DViewWnd::paintBackground(QPainter& p, const QRect& dirty) {
-    p.fillRect(dirty, palette().window());
+    if (!m_texture.isNull())
+        // Tiles stay put on the window whatever part of it is repainted.
+        p.drawTiledPixmap(dirty, m_texture,
+                          QPoint(dirty.x() % m_texture.width(), dirty.y() % m_texture.height()));
+    else
+        p.fillRect(dirty, m_background.isValid() ? QBrush(m_background) : palette().window());
 }
 
 void DViewWnd::paintTree(QPainter& p, TTView& view, const QRect& dirty) {

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -97,6 +99,10 @@ class DViewWnd : public QWidget {
     // Makes the widget as large as the views' extent (for scrolling).
     void updateExtent();
 
+    // The background: a colour, or a picture tiled from the window's top left corner.
+    void setBackground(const QColor& color);
+    void setBackgroundTexture(const QPixmap& texture);
+
     bool controlHeld() const { return m_control; }
     // Hint windows for every view window (the ShowHints setting).
     static void setHintsShown(bool shown);
@@ -136,6 +142,8 @@ class DViewWnd : public QWidget {
     TTView* m_capture = nullptr;
     bool m_captureBackground = false;
     bool m_control = false;
+    QColor m_background;
+    QPixmap m_texture;
 };
 
 // Breaks a hint into lines of at most `width` characters (at spaces where possible).
