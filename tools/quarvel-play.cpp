@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "pc/audio/liveports.h"
 #include "pc/audio/livestats.h"
 #include "pc/audio/platformports.h"
+#include "pc/midi/midibackend.h"
 #include "pc/midi/systemmidi.h"
 
 namespace {
@@ -250,12 +252,29 @@ class TFilePlayer {
     int64_t m_start;
 };
 
-int installMidiInputs(TMultiMediaMidi& midi, const std::vector<std::string>& wanted) {
+// True when some installed input is another program's or a device's: the program's
+// own internal port hears only what someone chooses to send it.
+bool hasOutsideMidiInput(const TMultiMediaMidi& midi) {
+    for (int32_t i = 0; i < midi.installedInputCount(); ++i)
+        if (std::strcmp(midi.installedInput(i).c_str(), kInternalMidiPortName) != 0) return true;
+    return false;
+}
+
+int installMidiInputs(TMultiMediaMidi& midi, const std::vector<std::string>& wanted,
+                      bool playsFile) {
     if (wanted.empty()) {
         for (int32_t i = 0; i < midi.availableInputCount(); ++i)
             midi.installInput(midi.availableInput(i));
         for (const TStr& m : midi.takeMessages())
             std::fprintf(stderr, "quarvel-play: %s\n", m.c_str());
+        if (!playsFile && !hasOutsideMidiInput(midi))
+            std::fprintf(stderr,
+                         "quarvel-play: no MIDI input is connected and no --midi file is given: "
+                         "only what the ensemble plays by itself will sound.\n"
+                         "  To play notes, connect a keyboard or a sequencer to \"%s\", name an "
+                         "input with --midi-in (--list-devices lists them), or play a Standard "
+                         "MIDI file with --midi FILE.mid.\n",
+                         kInternalMidiPortName);
         return kExitOk;
     }
     for (const std::string& name : wanted) {
@@ -367,7 +386,7 @@ int play(const TOptions& o) {
         } catch (const TError&) {
             exit = fail(currentError().expand().c_str());
         }
-        if (exit == kExitOk) exit = installMidiInputs(*midi, o.midiIns);
+        if (exit == kExitOk) exit = installMidiInputs(*midi, o.midiIns, !o.midiFile.empty());
         if (exit == kExitOk) {
             result = run(o, *port, *engine, *ensemble, *midi, o.midiFile.empty() ? nullptr : &file);
             exit = result.exit;

@@ -101,7 +101,10 @@ void TAudioWerk::openHook() {
     gSampleRate.set(static_cast<float>(m_rate));
     applySampleRate(static_cast<float>(m_rate) * factor());
     resetStreamPhases();
+    // The count starts where it asks for a refill: ask now, so that the thread has
+    // until the count runs out, not one cycle, to answer.
     m_watchdog.store(kWatchdogAsk);
+    sem_post(&m_watchdogRequest);
     m_paused.store(false);
     m_session->attach(kJackStageAudio, this);
     for (int32_t i = 0; i < kOutputs; ++i)
@@ -181,9 +184,11 @@ void TAudioWerk::process(uint32_t frames) {
         in[i] = static_cast<float*>(j.port_get_buffer(m_inPorts[i], frames));
     for (int32_t i = 0; i < kOutputs; ++i)
         out[i] = static_cast<float*>(j.port_get_buffer(m_outPorts[i], frames));
-    watchdogStep();
+    // The watchdog counts the cycle after it: a count the thread has kept above 0
+    // computes this one.
     const bool compute = m_watchdog.load(std::memory_order_relaxed) > 0 && !m_paused.load();
     const int32_t n = static_cast<int32_t>(frames);
+    bool computed = false;
     if (compute) {
         // A quarter period at most: past that the block is better silent than late.
         const uint64_t quarter = static_cast<uint64_t>(n) * 250000000ull / m_rate;
@@ -191,11 +196,13 @@ void TAudioWerk::process(uint32_t frames) {
         if (lock.held() && !m_paused.load()) {
             for (int32_t done = 0; done < n; done += kChunkFrames)
                 computeChunk(done, std::min(kChunkFrames, n - done), in, out);
-            return;
+            computed = true;
         }
     }
-    for (int32_t i = 0; i < kOutputs; ++i)
-        if (out[i]) std::memset(out[i], 0, sizeof(float) * n);
+    if (!computed)
+        for (int32_t i = 0; i < kOutputs; ++i)
+            if (out[i]) std::memset(out[i], 0, sizeof(float) * n);
+    watchdogStep();
 }
 
 void TAudioWerk::computeChunk(int32_t offset, int32_t frames, float* const* in, float* const* out) {

@@ -26,7 +26,7 @@ struct TBridgeRegions {
 
 class TJackBridge final : private IJackProcess {
   public:
-    static constexpr int32_t kRingFrames = 1 << 15; // a power of two
+    static constexpr int32_t kRingFrames = 1 << 17; // a power of two; 1.3 s at 96 kHz
 
     TJackBridge();
     ~TJackBridge();

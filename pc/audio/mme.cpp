@@ -9,6 +9,7 @@
 #include "base/message.h"
 #include "base/settings.h"
 #include "base/shared.h"
+#include "engine/engineconsts.h"
 #include "mod/ensemble.h"
 #include "pc/audio/audiodevices.h"
 #include "pc/audio/jackbridge.h"
@@ -66,6 +67,7 @@ TMultiMedia::TMultiMedia(KEnsemble* ensemble, TMultiMediaDevices devices)
     m_prevOut = m_outDevice;
     gSampleRate.set(44100.0f);
     computeBlockSizes();
+    clampDelays();
 }
 
 TMultiMedia::~TMultiMedia() {
@@ -80,16 +82,57 @@ TMultiMedia::~TMultiMedia() {
     TSettings::writeText("MmeInputFirst", TStr(m_inputFirst.c_str()));
 }
 
-void TMultiMedia::computeBlockSizes() {
-    // 216 and 224 frames per 5 ms at 44100 Hz; other device rates (a JACK server's)
-    // scale them, kept to whole conversion cycles (4 frames).
-    const int32_t a = m_resolution / 5;
-    auto scaled = [this, a](int32_t frames) {
-        const int64_t f = static_cast<int64_t>(frames) * a * m_rate / 44100;
-        return std::clamp<int32_t>(static_cast<int32_t>(f / 4 * 4), 4, kMaxBlockFrames);
+TCardBlocks cardBlockFrames(int32_t rate, int32_t resolutionMs) {
+    // One tick consumes rate x R frames (220.5 x R / 5 at 44100 Hz); the small block
+    // is 216/220.5 of that rounded down and the large one 224/220.5 rounded up, both
+    // whole conversion cycles (4 frames), so that the small one always drains the
+    // queue and the large one always fills it, at any device rate.
+    const int64_t tickMilliFrames = static_cast<int64_t>(rate) * resolutionMs;
+    constexpr int64_t kCycleDivisor = 2205 * 1000 * 4;
+    const int64_t smallCycles = tickMilliFrames * 2160 / kCycleDivisor;
+    const int64_t largeCycles = (tickMilliFrames * 2240 + kCycleDivisor - 1) / kCycleDivisor;
+    auto frames = [](int64_t cycles) {
+        return std::clamp<int32_t>(static_cast<int32_t>(cycles * 4), 4,
+                                   TMultiMedia::kMaxBlockFrames);
     };
-    m_smallFrames = scaled(216);
-    m_largeFrames = scaled(224);
+    return {frames(smallCycles), frames(largeCycles)};
+}
+
+void TMultiMedia::computeBlockSizes() {
+    const TCardBlocks b = cardBlockFrames(m_rate, m_resolution);
+    m_smallFrames = b.small;
+    m_largeFrames = b.large;
+}
+
+int32_t TMultiMedia::maxPlayAheadBlocks() const {
+    // Blocks in flight reach the target plus the slack, and one more is being filled.
+    int32_t most = kBuffersPerClass - kQueueSlack - 2;
+    most = std::min(most, TJackBridge::kRingFrames / m_largeFrames - kQueueSlack - 2);
+    return std::max(most, 1);
+}
+
+int32_t TMultiMedia::maxRecordAheadBlocks() const {
+    // The input runs ahead of the engine by the record ahead and up to a few blocks
+    // of timer jitter.
+    return std::max(kWaveInRingFrames / m_largeFrames - 4, 1);
+}
+
+void TMultiMedia::clampDelays() {
+    m_outDelay = std::clamp(m_outDelay, 1, maxPlayAheadBlocks());
+    m_inDelay = std::clamp(m_inDelay, 1, maxRecordAheadBlocks());
+}
+
+void TMultiMedia::adoptDeviceRate() {
+    computeBlockSizes();
+    clampDelays();
+    // Every open decides the rate anew, on resume too: a device switch may go from
+    // ALSA at 44100 Hz to a JACK server at its own rate and back.
+    const float engineRate = static_cast<float>(m_rate) * factor();
+    const bool changed = gConsts.sampleRate != engineRate;
+    gSampleRate.set(static_cast<float>(m_rate));
+    applySampleRate(engineRate);
+    // Pitches became phase steps at the old rate: the sources send again.
+    if (changed && ensemble()) KChangeBracket bracket(ensemble());
 }
 
 bool TMultiMedia::bridgeOutput() const {
@@ -172,16 +215,12 @@ void TMultiMedia::openWithFallback() {
 // --- Hooks ------------------------------------------------------------------------------
 
 void TMultiMedia::openHook() {
-    gSampleRate.set(44100.0f);
     if (!m_buffers) m_buffers = new int16_t[2 * kBuffersPerClass * 2 * kMaxBlockFrames]();
     if (!m_inBlock) m_inBlock = new int16_t[2 * kMaxBlockFrames]();
     openWithFallback();
     m_prevIn = m_inDevice;
     m_prevOut = m_outDevice;
-    if (m_rate != 44100) {
-        gSampleRate.set(static_cast<float>(m_rate));
-        applySampleRate(static_cast<float>(m_rate) * factor());
-    }
+    adoptDeviceRate();
     startStreaming();
 }
 
@@ -201,6 +240,7 @@ void TMultiMedia::pauseHook() {
 
 void TMultiMedia::resumeHook() {
     openWithFallback();
+    adoptDeviceRate();
     startStreaming();
 }
 
@@ -226,11 +266,12 @@ void TMultiMedia::setResolution(int32_t ms) {
     m_recordSum.store(m_recordSum.load() * old / ms);
     m_resolution = ms;
     computeBlockSizes();
+    clampDelays();
     resume();
 }
 
 void TMultiMedia::setRecordAhead(int32_t ms) {
-    const int32_t count = std::max(1, ms / m_resolution);
+    const int32_t count = std::clamp(ms / m_resolution, 1, maxRecordAheadBlocks());
     if (count == m_inDelay) return;
     suspend();
     m_inDelay = count;
@@ -238,7 +279,7 @@ void TMultiMedia::setRecordAhead(int32_t ms) {
 }
 
 void TMultiMedia::setPlayAhead(int32_t ms) {
-    const int32_t count = std::max(1, ms / m_resolution);
+    const int32_t count = std::clamp(ms / m_resolution, 1, maxPlayAheadBlocks());
     m_adjust.fetch_add(m_outDelay - count);
     m_outDelay = count;
 }

@@ -10,8 +10,9 @@
 // Threads: the interface, the hooks and the dialog operations run on the
 // user-interface thread; tick() on the timer thread (all processing and queueing);
 // the wave devices count finished blocks on their own threads. Buffers are taken
-// when the port opens; ticks allocate nothing and wait for the engine lock half a
-// tick at most (a block that cannot have it is queued silent).
+// when the port opens; ticks allocate nothing and wait for the engine lock while the
+// queue still holds enough to play meanwhile (half a tick at least); a block that
+// cannot have it in that time is queued silent.
 #pragma once
 
 #include <atomic>
@@ -41,11 +42,21 @@ struct TMultiMediaDevices {
 };
 TMultiMediaDevices systemMultiMediaDevices();
 
+// The card frames of the small and the large block for a device rate and a
+// resolution (5, 10 or 20 ms): the small one shorter, the large one longer than what
+// one tick plays, both whole conversion cycles.
+struct TCardBlocks {
+    int32_t small;
+    int32_t large;
+};
+TCardBlocks cardBlockFrames(int32_t rate, int32_t resolutionMs);
+
 class TMultiMedia : public TAudioInOut, public ILiveStats {
   public:
     static constexpr int32_t kBuffersPerClass = 300;
-    static constexpr int32_t kMaxBlockFrames = 896; // the large block at 20 ms
-    static constexpr int32_t kQueueSlack = 20;      // blocks the queue may run over
+    // The large block at 20 ms of a 96 kHz device is 1952 frames.
+    static constexpr int32_t kMaxBlockFrames = 2048;
+    static constexpr int32_t kQueueSlack = 20; // blocks the queue may run over
 
     explicit TMultiMedia(KEnsemble* ensemble);
     TMultiMedia(KEnsemble* ensemble, TMultiMediaDevices devices);
@@ -86,6 +97,11 @@ class TMultiMedia : public TAudioInOut, public ILiveStats {
     int32_t smallBlock() const { return m_smallFrames; }
     int32_t largeBlock() const { return m_largeFrames; }
     int32_t playAheadBlocks() const { return m_outDelay; }
+    // The most blocks play ahead and record ahead may hold: a queue at its target plus
+    // its slack fits the ring of output buffers (and the bridge's ring), the record
+    // ahead the wave input's ring, at the present block size.
+    int32_t maxPlayAheadBlocks() const;
+    int32_t maxRecordAheadBlocks() const;
     // Blocks queued so far (silent ones included) and the pending adjustment.
     uint32_t blocksWritten() const { return m_written.load(); }
     // Blocks queued and not played yet, as the tick sees them.
@@ -115,6 +131,10 @@ class TMultiMedia : public TAudioInOut, public ILiveStats {
     static void onTick(void* self);
     bool selectDevice(int32_t& selected, int32_t i, int32_t count);
     void computeBlockSizes();
+    // Play ahead and record ahead within their limits for the present block size.
+    void clampDelays();
+    // After the devices opened: the engine runs at the rate of what opened.
+    void adoptDeviceRate();
     // Opens input and output in the stored order with the fallback; false and a
     // message text when the selection cannot be opened.
     bool openDevices(std::string& failure);
@@ -126,8 +146,12 @@ class TMultiMedia : public TAudioInOut, public ILiveStats {
     void startStreaming();
     void stopStreaming();
     int16_t* nextOutputBuffer(bool small);
-    void computeInto(int16_t* out, int32_t frames);
-    bool tickOnce(); // false: nothing more this tick
+    // Computes one block; `aheadBlocks` queued at the device bound the wait for the
+    // engine lock (the block is silent only when the queue would run dry meanwhile).
+    void computeInto(int16_t* out, int32_t frames, int32_t aheadBlocks);
+    // One pass of a tick; false: nothing more this tick. Only the first pass may
+    // start a refill of a queue far behind its target.
+    bool tickOnce(bool mayRefill);
     bool bridgeOutput() const;
 
     TMultiMediaDevices m_devices;

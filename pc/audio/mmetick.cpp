@@ -57,7 +57,7 @@ int16_t* TMultiMedia::nextOutputBuffer(bool small) {
     return m_buffers + static_cast<size_t>(index) * 2 * kMaxBlockFrames;
 }
 
-void TMultiMedia::computeInto(int16_t* out, int32_t frames) {
+void TMultiMedia::computeInto(int16_t* out, int32_t frames, int32_t aheadBlocks) {
     // Input for the block: silence while record ahead runs down, then the card's.
     const int32_t silent = std::min(frames, m_inSilence);
     std::memset(m_inBlock, 0, sizeof(int16_t) * 2 * silent);
@@ -71,8 +71,11 @@ void TMultiMedia::computeInto(int16_t* out, int32_t frames) {
 
     m_current = out;
     m_currentFrames = frames;
-    const uint64_t halfTick = static_cast<uint64_t>(m_resolution) * 500000ull;
-    TBoundedEngineLock lock(halfTick);
+    // The queue plays on while we wait: wait as long as it holds, keeping two ticks
+    // in hand, and half a tick when it is (nearly) empty.
+    const uint64_t tickNs = static_cast<uint64_t>(m_resolution) * 1000000ull;
+    const uint64_t wait = std::max<uint64_t>(tickNs / 2, tickNs * std::max(aheadBlocks - 2, 0));
+    TBoundedEngineLock lock(wait);
     if (!lock.held()) {
         silenceHook();
         return;
@@ -93,12 +96,13 @@ int32_t TMultiMedia::blocksAhead() const {
 }
 
 void TMultiMedia::tick() {
-    while (tickOnce()) {
-    }
+    bool mayRefill = true;
+    while (tickOnce(mayRefill))
+        mayRefill = false;
 }
 
 // One pass of the tick: true when it queued an extra silent block and must run again.
-bool TMultiMedia::tickOnce() {
+bool TMultiMedia::tickOnce(bool mayRefill) {
     const bool bridge = m_outputOpen && bridgeOutput();
     int32_t adjust = m_adjust.load();
     if (adjust > 0) {
@@ -107,10 +111,16 @@ bool TMultiMedia::tickOnce() {
     }
     const int32_t ahead = blocksAhead();
     if (adjust == 0) {
-        const bool far =
-            bridge ? std::abs(ahead - m_outDelay) > kQueueSlack : ahead > m_outDelay + kQueueSlack;
-        // Ahead of target by far: skip. A bridge far behind is refilled below.
-        if (far && ahead > m_outDelay) return false;
+        // Ahead of target by far: skip this tick.
+        if (ahead > m_outDelay + kQueueSlack) return false;
+        // The bridge's ring far behind (it ran dry while the machine stalled): refill
+        // it to the target with silence at once, then go on as usual. (A wave device
+        // far behind catches up by large blocks: its queue is counted in blocks
+        // written, which a refill would only push further from what plays.)
+        if (mayRefill && bridge && ahead < m_outDelay - kQueueSlack) {
+            adjust = ahead - m_outDelay;
+            m_adjust.store(adjust);
+        }
     }
     m_written.fetch_add(1);
     m_aheadSum.fetch_add(static_cast<uint64_t>(std::max(ahead, 0)), std::memory_order_relaxed);
@@ -129,7 +139,7 @@ bool TMultiMedia::tickOnce() {
             if (extraSilence)
                 std::memset(parts[p], 0, sizeof(int16_t) * 2 * counts[p]);
             else
-                computeInto(parts[p], counts[p]);
+                computeInto(parts[p], counts[p], ahead);
         }
         m_bridge->unlock();
     } else {
@@ -137,7 +147,7 @@ bool TMultiMedia::tickOnce() {
         if (extraSilence)
             std::memset(out, 0, sizeof(int16_t) * 2 * frames);
         else
-            computeInto(out, frames);
+            computeInto(out, frames, ahead);
         if (m_outputOpen) m_waveOut->queue(out, frames);
     }
     m_current = nullptr;

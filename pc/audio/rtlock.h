@@ -21,4 +21,3 @@ class TBoundedEngineLock {
   private:
     bool m_held;
 };
-

@@ -31,6 +31,10 @@ class IWaveOut {
     virtual uint32_t xruns() const = 0;
 };
 
+// Frames a wave input keeps recorded and not taken yet (about 1.5 s at 44100 Hz);
+// the port keeps its record ahead below it.
+constexpr int32_t kWaveInRingFrames = 1 << 16;
+
 class IWaveIn {
   public:
     virtual ~IWaveIn() = default;

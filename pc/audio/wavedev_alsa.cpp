@@ -189,7 +189,7 @@ class TAlsaWaveIn final : public IWaveIn {
     }
 
   private:
-    static constexpr uint32_t kFrames = 1u << 16; // about 1.5 s at 44100 Hz
+    static constexpr uint32_t kFrames = kWaveInRingFrames;
 
     void record() {
         int16_t block[kChannels * 1024];

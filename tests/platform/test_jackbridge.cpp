@@ -13,6 +13,7 @@
 
 #include "base/settings.h"
 #include "base/tempfolder.h"
+#include "jackrecorder.h"
 #include "jackserver.h"
 #include "pc/audio/jackbridge.h"
 #include "pc/jack/jacklib.h"
@@ -33,30 +34,6 @@ template <class F> bool waitFor(F done) {
     }
     return true;
 }
-
-// Reads what the bridge's left port played, in the stage after the bridge's.
-class TPlayedLeft final : public IJackProcess {
-  public:
-    TPlayedLeft(TJackSession& session, jack_port_t* port) : m_session(session), m_port(port) {
-        m_frames.resize(4 * 44100);
-    }
-    void process(uint32_t frames) override {
-        const auto* in = static_cast<const float*>(m_session.lib().port_get_buffer(m_port, frames));
-        const size_t at = m_count.load(std::memory_order_relaxed);
-        const size_t n = std::min<size_t>(frames, m_frames.size() - at);
-        std::copy(in, in + n, m_frames.begin() + static_cast<long>(at));
-        m_count.store(at + n, std::memory_order_release);
-    }
-    std::vector<float> played() const {
-        return {m_frames.begin(), m_frames.begin() + static_cast<long>(m_count.load())};
-    }
-
-  private:
-    TJackSession& m_session;
-    jack_port_t* m_port;
-    std::vector<float> m_frames;
-    std::atomic<size_t> m_count{0};
-};
 
 void fill(const TBridgeRegions& r, int16_t& next) {
     for (int32_t f = 0; f < r.firstFrames; ++f, ++next)
@@ -130,7 +107,7 @@ TEST(JackBridge, TheNineOperationsAndTheRing) {
     ASSERT_EQ(r.secondFrames, 4000);
     fill(r, next);
     bridge.unlock();
-    TPlayedLeft played(session, left);
+    TJackRecorder played(session, left);
     ASSERT_TRUE(session.attach(kJackStageOutput, &played));
     EXPECT_EQ(bridge.underruns(), 0u);
     ASSERT_TRUE(bridge.start());
@@ -180,11 +157,14 @@ TEST(JackBridge, TheTickWaitsFarAheadAndRefillsFarBehind) {
     ASSERT_TRUE(waited) << "the ticks never waited";
     EXPECT_GT(port->blocksAhead(), target) << "it waited below the target";
 
-    // Far behind (the ring drains while nothing ticks): a tick refills at once.
+    // Far behind (the ring drains while nothing ticks): one tick refills it to the
+    // target at once, with silence, then queues its own block.
     ASSERT_TRUE(waitFor([&] { return port->blocksAhead() < target - 25; }));
     const uint32_t written = port->blocksWritten();
     port->tick();
-    EXPECT_EQ(port->blocksWritten(), written + 1) << "a tick far behind must not wait";
+    EXPECT_GT(port->blocksWritten(), written + 25) << "a tick far behind must refill";
+    EXPECT_GE(port->blocksAhead(), target - 2) << "the refill stopped short of the target";
+    EXPECT_EQ(port->adjustment(), 0);
 
     port->stop();
     ensemble.reset();

@@ -24,12 +24,14 @@ namespace {
 // the capture holds one server period after the other; on a loaded machine the
 // server records a cycle that came too late as silence (or as the period before)
 // and the stream goes on after it. So every period of the capture that is not
-// silent must be found exactly in the reference, each at or after the one before.
+// silent must be found exactly in the reference, each at or after the one before,
+// and a silent one is spoilt unless the reference is silent where it belongs.
 struct TAlignment {
     int64_t offset = -1; // reference frame of the first sounding period
     int64_t found = 0;   // sounding periods found in order
-    int64_t silent = 0;
-    int64_t lost = 0; // sounding periods not found where they belong
+    int64_t silent = 0;  // silent where the reference is silent too
+    int64_t spoilt = 0;  // silent where the reference sounds
+    int64_t lost = 0;    // sounding periods not found where they belong
 };
 
 TAlignment align(const std::vector<int16_t>& captured, const std::vector<int16_t>& reference,
@@ -43,23 +45,33 @@ TAlignment align(const std::vector<int16_t>& captured, const std::vector<int16_t
     };
     const std::vector<Frame> cap = frames(captured);
     const std::vector<Frame> ref = frames(reference);
+    auto isSilent = [](auto begin, auto end) {
+        return std::all_of(begin, end, [](const Frame& f) { return f == Frame{0, 0}; });
+    };
     TAlignment a;
     auto from = ref.begin();
+    int64_t expected = -1; // where the next period belongs, once one was found
     for (size_t i = 0; i + period <= cap.size(); i += period) {
         const auto begin = cap.begin() + static_cast<int64_t>(i);
         const auto end = begin + period;
-        if (std::all_of(begin, end, [](const Frame& f) { return f == Frame{0, 0}; })) {
-            ++a.silent;
+        if (isSilent(begin, end)) {
+            const bool refSounds =
+                expected >= 0 && expected + period <= std::ssize(ref) &&
+                !isSilent(ref.begin() + expected, ref.begin() + expected + period);
+            ++(refSounds ? a.spoilt : a.silent);
+            if (expected >= 0) expected += period;
             continue;
         }
         const auto at = std::search(from, ref.end(), begin, end);
         if (at == ref.end()) {
             ++a.lost;
+            if (expected >= 0) expected += period;
             continue;
         }
         if (a.offset < 0) a.offset = at - ref.begin();
         ++a.found;
         from = at;
+        expected = (at - ref.begin()) + period;
     }
     return a;
 }
@@ -105,16 +117,17 @@ TEST_F(JackPlay, CaptureEqualsTheOfflineRender) {
     const std::vector<int16_t> reference = offlineRender(ensemble, 5.0);
     const TAlignment a = align(card, reference, kPeriod);
     const std::string report = "periods found " + std::to_string(a.found) + ", silent " +
-                               std::to_string(a.silent) + ", lost " + std::to_string(a.lost) +
-                               "\n" + TTempFolder::contents(playLog);
+                               std::to_string(a.silent) + ", spoilt " + std::to_string(a.spoilt) +
+                               ", lost " + std::to_string(a.lost) + "\n" +
+                               TTempFolder::contents(playLog);
     ASSERT_GE(a.offset, 0) << "the capture starts nowhere in the offline render\n" << report;
-    // A cycle the server reports as an xrun may also be recorded half done; every
-    // other period is exact.
+    // A cycle the server reports as an xrun may be recorded silent or half done; one
+    // spoilt period per xrun, and every other period is exact.
     const std::string log = TTempFolder::contents(playLog);
     const size_t at = log.find("xruns ");
     const int64_t xruns = at == std::string::npos ? 0 : std::atoll(log.c_str() + at + 6);
-    EXPECT_LE(a.lost, xruns) << report;
-    EXPECT_GE(a.found, (a.found + a.silent + a.lost) / 2) << report;
+    EXPECT_LE(a.lost + a.spoilt, xruns) << report;
+    EXPECT_GT(a.found, a.silent) << report;
 }
 
 TEST(JackPlayErrors, NoServerIsAClearFailureNotAHang) {
@@ -129,4 +142,32 @@ TEST(JackPlayErrors, NoServerIsAClearFailureNotAHang) {
               1);
     EXPECT_NE(TTempFolder::contents(log).find("no JACK server answers"), std::string::npos)
         << TTempFolder::contents(log);
+}
+
+// With no MIDI input but the program's own port and no file to play, an ensemble
+// that waits for notes stays silent: the program says so and how to give it notes.
+TEST_F(JackPlay, SaysWhenNoNotesCanReachIt) {
+    TJackServer server(256);
+    ASSERT_TRUE(server.ready()) << "jackd did not come up";
+    const std::string ensemble = sourcePath("Library/Ensembles/FM Lead.ens");
+    const struct {
+        std::vector<std::string> extra;
+        bool says;
+    } cases[] = {
+        {{}, true},
+        {{"--midi", sourcePath("Library/Ensembles/Demo Song.mid")}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {playProgram(), ensemble,    "--port",
+                                         "JACK",        "--seconds", "1"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const std::string log = m_folder.file("play.log");
+        EXPECT_EQ(runProgram(args, 15.0, log), 0) << TTempFolder::contents(log);
+        const std::string said = TTempFolder::contents(log);
+        EXPECT_EQ(said.find("no MIDI input is connected") != std::string::npos, c.says) << said;
+        if (c.says) {
+            EXPECT_NE(said.find("--midi FILE.mid"), std::string::npos) << said;
+            EXPECT_NE(said.find("Quarvel internal Midiport"), std::string::npos) << said;
+        }
+    }
 }

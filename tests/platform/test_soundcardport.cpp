@@ -3,10 +3,12 @@
 // of small and large blocks that holds the queue at its target, the play-ahead
 // adjustment while streaming, the averages, and input read record-ahead behind the
 // card into the engine's Audio In.
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "base/settings.h"
 #include "base/tempfolder.h"
 #include "base/tstr.h"
+#include "engine/enginelock.h"
 #include "fakewave.h"
 #include "mod/modfixture.h"
 #include "soundcardrig.h"
@@ -119,11 +122,13 @@ TEST_F(SoundCardPort, SmallOrLargeBlocksHoldTheQueueAtItsTarget) {
     // Blocks still queued at the device when the tick comes, and what the tick queues.
     const struct {
         uint32_t ahead;
-        size_t frames; // 0: the tick does nothing
+        size_t frames;      // 0: the tick does nothing
+        size_t silentFirst; // blocks of silence queued before it (a refill)
     } cases[] = {
-        {0, 224},  {79, 224},  {80, 224}, // at or below the target: a large block
-        {81, 216}, {100, 216},            // above: a small one
-        {101, 0},  {150, 0},              // more than 20 over: the tick waits
+        {60, 224, 0}, {79, 224, 0},  {80, 224, 0}, // at or below the target: a large block
+        {81, 216, 0}, {100, 216, 0},               // above: a small one
+        {101, 0, 0},  {150, 0, 0},                 // more than 20 over: the tick waits
+        {59, 224, 0}, {0, 224, 0},                 // far under: large blocks catch up
     };
     for (const auto& c : cases) {
         const uint32_t written = port->blocksWritten();
@@ -132,10 +137,105 @@ TEST_F(SoundCardPort, SmallOrLargeBlocksHoldTheQueueAtItsTarget) {
             EXPECT_TRUE(queued.empty()) << c.ahead << " ahead";
             EXPECT_EQ(port->blocksWritten(), written);
         } else {
-            ASSERT_EQ(queued.size(), 1u) << c.ahead << " ahead";
-            EXPECT_EQ(queued[0].size(), 2 * c.frames) << c.ahead << " ahead";
-            EXPECT_EQ(port->blocksWritten(), written + 1);
+            ASSERT_EQ(queued.size(), c.silentFirst + 1) << c.ahead << " ahead";
+            for (size_t i = 0; i < c.silentFirst; ++i)
+                EXPECT_TRUE(silent(queued[i])) << c.ahead << " ahead, refill block " << i;
+            EXPECT_EQ(queued.back().size(), 2 * c.frames) << c.ahead << " ahead";
+            EXPECT_EQ(port->blocksWritten(), written + c.silentFirst + 1);
+            EXPECT_EQ(port->adjustment(), 0);
         }
+    }
+}
+
+TEST(SoundCardBlocks, ASmallBlockPlaysLessAndALargeOneMoreThanATickAtEveryRate) {
+    for (const int32_t rate : {44100, 48000, 96000}) {
+        for (const int32_t resolution : {5, 10, 20}) {
+            const TCardBlocks b = cardBlockFrames(rate, resolution);
+            const double tick = rate * resolution / 1000.0; // frames one tick plays
+            const std::string where =
+                std::to_string(rate) + " Hz, " + std::to_string(resolution) + " ms";
+            EXPECT_LT(b.small, tick) << where;
+            EXPECT_GT(b.large, tick) << where << ": the queue could never fill up";
+            EXPECT_LE(b.large, TMultiMedia::kMaxBlockFrames) << where;
+            EXPECT_EQ(b.small % 4, 0) << where << ": whole conversion cycles";
+            EXPECT_EQ(b.large % 4, 0) << where << ": whole conversion cycles";
+            // A few per cent either side at most: the queue settles within a few ticks.
+            EXPECT_GT(b.small, tick * 0.95) << where;
+            EXPECT_LT(b.large, tick * 1.05) << where;
+        }
+    }
+    // At the card's own rate, the sizes every sound card has played with.
+    for (const int32_t a : {1, 2, 4}) {
+        EXPECT_EQ(cardBlockFrames(44100, 5 * a).small, 216 * a);
+        EXPECT_EQ(cardBlockFrames(44100, 5 * a).large, 224 * a);
+    }
+}
+
+TEST_F(SoundCardPort, PlayAheadAndRecordAheadStayWithinTheirRings) {
+    TSettings::writeNumber("MmeOutDelay", 5000);
+    TSettings::writeNumber("MmeInDelay", 5000);
+    start(true);
+    const struct {
+        int32_t resolution, playAhead, recordAhead; // ms asked for
+    } cases[] = {{5, 3000, 3000}, {10, 3000, 2000}, {20, 6000, 6000}, {5, 200, 100}};
+    for (const auto& c : cases) {
+        port->setResolution(c.resolution);
+        port->setPlayAhead(c.playAhead);
+        port->setRecordAhead(c.recordAhead);
+        const std::string where = std::to_string(c.resolution) + " ms";
+        // A queue at its target plus its slack, and the block being filled, never
+        // reuse an output buffer still queued.
+        EXPECT_LE(port->playAheadBlocks() + TMultiMedia::kQueueSlack + 2,
+                  TMultiMedia::kBuffersPerClass)
+            << where;
+        EXPECT_LE(port->playAhead(), c.playAhead) << where;
+        // The input runs record ahead (and a little) in front of the engine.
+        EXPECT_LE((port->recordAhead() / c.resolution + 2) * port->largeBlock(), kWaveInRingFrames)
+            << where;
+        EXPECT_LE(port->recordAhead(), c.recordAhead) << where;
+        while (port->adjustment() > 0)
+            tickAhead(static_cast<uint32_t>(port->playAheadBlocks()));
+        tickAhead(static_cast<uint32_t>(port->playAheadBlocks()));
+    }
+    // What was asked for within the limits is kept exactly.
+    EXPECT_EQ(port->playAhead(), 200);
+    EXPECT_EQ(port->recordAhead(), 100);
+}
+
+// The user-interface thread holds the engine lock (a structure compiles) while a
+// tick comes: with a queue to play from, the tick waits for it and computes its
+// block; with (nearly) nothing queued it gives up after half a tick, queueing silence.
+TEST_F(SoundCardPort, ATickWaitsForTheEngineLockWhileTheQueueHoldsEnough) {
+    for (int32_t i = 0; i < 224 * 200; ++i) {
+        recorded.push_back(1000);
+        recorded.push_back(-1000);
+    }
+    TSettings::writeNumber("MmeInDelay", 5);    // one block of silence in front
+    TSettings::writeNumber("MmeOutDelay", 100); // a target of 20 blocks
+    start(true);
+    ASSERT_NE(in, nullptr);
+    tickAhead(20);
+    tickAhead(20); // past the record-ahead silence: every block now sounds
+    const struct {
+        uint32_t ahead;
+        bool sounds;
+    } cases[] = {{20, true}, {1, false}, {2, false}, {40, true}};
+    for (const auto& c : cases) {
+        out->leaveAhead(port->blocksWritten(), c.ahead);
+        const size_t before = out->blocks.size();
+        lockEngine();
+        std::thread ticking([this] { port->tick(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30)); // six ticks
+        if (c.sounds) {
+            EXPECT_EQ(out->blocks.size(), before) << "queued before it had the lock";
+            unlockEngine(); // the waiting tick goes on
+            ticking.join();
+        } else {
+            ticking.join(); // it gave up while the lock was held
+            unlockEngine();
+        }
+        ASSERT_EQ(out->blocks.size(), before + 1) << c.ahead << " ahead";
+        EXPECT_EQ(!silent(out->blocks.back()), c.sounds) << c.ahead << " blocks ahead";
     }
 }
 
