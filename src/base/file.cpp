@@ -301,3 +301,13 @@ void TSafeFile::commit() {
         ::close(dir);
     }
 }
+
+bool makeFolders(const TStr& folder, unsigned mode) {
+    const std::string path(folder.c_str());
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        if (mkdir(path.substr(0, i).c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}

@@ -108,3 +108,7 @@ class TSafeFile : public TFile {
     TStr m_tempPath; // empty when no temporary file exists
     TStr m_target;
 };
+
+// Creates `folder` and its missing parents with the given permissions (before the
+// umask); true when it is a folder afterwards.
+bool makeFolders(const TStr& folder, unsigned mode);

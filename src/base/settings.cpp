@@ -4,13 +4,13 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "base/file.h"
+#include "base/names.h"
 
 namespace {
 
@@ -190,23 +190,7 @@ TStr configFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // Relative values are invalid by the XDG rules and ignored.
     if (xdg && xdg[0] == '/') return TStr(xdg) + "/Orvalis";
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* pw = getpwuid(getuid());
-        home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
-    }
-    return TStr(home) + "/.config/Orvalis";
-}
-
-// Creates the folder and any missing parents.
-void makeFolders(const TStr& folder) {
-    std::string path(folder.c_str());
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            const std::string part = path.substr(0, i);
-            if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-        }
-    }
+    return homeFolder() + "/.config/Orvalis";
 }
 
 void load(TStore& s) {
@@ -282,7 +266,7 @@ bool TSettings::save() {
         content += '\n';
     }
     const int slash = s.path.findLast('/');
-    if (slash > 0) makeFolders(s.path.substring(0, slash));
+    if (slash > 0) makeFolders(s.path.substring(0, slash), 0700);
     // A failed save is answered by the result, not raised: keep the error the user may
     // be looking at.
     const TParamStr previous = currentError();

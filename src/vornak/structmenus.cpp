@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "base/filename.h"
+#include "base/folders.h"
 #include "base/message.h"
 #include "base/settings.h"
 #include "mod/mod.h"
@@ -67,7 +68,7 @@ void TStructWnd::registerCommands() {
     t.add(1500, [this] {
         if (selectionHasAudioInOut()) return showMessage(msgNoCutAudioInOut), void();
         const bool instr = m_container.isInstrument();
-        TFileName name(TSettings::readText(instr ? "InstrWorkDir" : "MacroWorkDir", ""));
+        TFileName name(readFolderSetting(instr ? "InstrWorkDir" : "MacroWorkDir"), TStr(), 0);
         if (!name.saveDialog("Save Window As", instr ? kFileIsm - 1 : kFileMdl - 1)) return;
         storeState();
         saveModule(m_container, name.fullPath());
@@ -91,11 +92,11 @@ void TStructWnd::registerCommands() {
         3022, [this] { m_app.openStructure(*m_container.parent); },
         [this] { return m_container.parent != nullptr; });
     t.add(3101, [this] {
-        TFileName name(TSettings::readText("MacroWorkDir", ""));
+        TFileName name(readFolderSetting("MacroWorkDir"), TStr(), 0);
         if (name.openDialog("Open Macro", kFileMdl - 1)) insertFile(qs(name.fullPath()));
     });
     t.add(3102, [this] {
-        TFileName name(TSettings::readText("InstrWorkDir", ""));
+        TFileName name(readFolderSetting("InstrWorkDir"), TStr(), 0);
         if (name.openDialog("Open Instrument", kFileIsm - 1)) insertFile(qs(name.fullPath()));
     });
 }
@@ -107,7 +108,7 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
     KEnsemble& ens = *m_container.ensemble;
     t.add(4011, [this, &m] {
         const bool instr = m.isInstrument();
-        TFileName name(TSettings::readText(instr ? "InstrWorkDir" : "MacroWorkDir", ""));
+        TFileName name(readFolderSetting(instr ? "InstrWorkDir" : "MacroWorkDir"), TStr(), 0);
         if (name.saveDialog("Save As", instr ? kFileIsm - 1 : kFileMdl - 1))
             saveModule(m, name.fullPath());
     });

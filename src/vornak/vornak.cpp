@@ -13,6 +13,7 @@
 
 #include "audio/iaudioio.h"
 #include "base/filename.h"
+#include "base/folders.h"
 #include "base/message.h"
 #include "base/settings.h"
 #include "base/shared.h"
@@ -161,7 +162,7 @@ void TVornak::registerCommands() {
     // then pass it to `then` (openFile or saveAs).
     const auto withChosenFile = [this](bool save, const char* title, int filter, auto then) {
         return [this, save, title, filter, then] {
-            QString path = qs(TSettings::readText("EnsWorkDir", ""));
+            QString path = qs(readFolderSetting("EnsWorkDir")) + "/";
             if (chooseFile(save, title, filter, path)) (this->*then)(path);
         };
     };

@@ -1,11 +1,11 @@
 // The application's document flows: new, open, save, the start-up choice, undo
 // snapshots, and the structure windows that show the document.
-#include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "base/filename.h"
+#include "base/folders.h"
 #include "base/message.h"
 #include "base/names.h"
 #include "base/settings.h"
@@ -102,7 +102,7 @@ void TVornak::makeEmptyEnsemble() {
 void TVornak::newEnsemble() {
     closeAllStructures();
     m_docPath = kUntitled;
-    const QString templ = QFileInfo(qs(programPath())).dir().filePath("new.ens");
+    const QString templ = qs(installFolder()) + "/new.ens";
     if (QFileInfo(templ).isFile())
         loadEnsembleFile(templ);
     else
@@ -149,7 +149,7 @@ void TVornak::openFile(const QString& path) {
 
 bool TVornak::save() {
     if (m_docPath == kUntitled) {
-        QString path = qs(TSettings::readText("EnsWorkDir", ""));
+        QString path = qs(readFolderSetting("EnsWorkDir")) + "/";
         return chooseFile(true, "Save Ensemble As", kFileEns - 1, path) && saveAs(path);
     }
     return saveAs(m_docPath);

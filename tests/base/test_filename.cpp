@@ -8,6 +8,7 @@
 #include "base/filename.h"
 #include "base/inout.h"
 #include "base/names.h"
+#include "scopedenv.h"
 #include "tempfolder.h"
 
 TEST(TFileName, SplitsPathsIntoFolderNameAndType) {
@@ -256,7 +257,9 @@ TEST(WellKnownNames, FoldersFollowTheProgramsPlace) {
     ASSERT_FALSE(program.isEmpty());
     const std::filesystem::path exe(program.c_str());
     EXPECT_EQ(programFile().fullPath(), program);
+    // The test program runs in the build tree: <build>/tests, with <build>/Library.
     EXPECT_EQ(std::string(installFolder().c_str()), exe.parent_path().parent_path().string());
+    EXPECT_TRUE(std::filesystem::is_directory(ensemblesFolder().c_str()));
     EXPECT_EQ(libraryFolder(), installFolder() + "/Library");
     EXPECT_EQ(ensemblesFolder(), installFolder() + "/Library/Ensembles");
     EXPECT_EQ(instrumentsFolder(), installFolder() + "/Library/Instruments");
@@ -264,4 +267,44 @@ TEST(WellKnownNames, FoldersFollowTheProgramsPlace) {
     const TStr tmp = tempFolder();
     EXPECT_FALSE(tmp.isEmpty());
     EXPECT_TRUE(tmp == "/" || tmp.at(tmp.length() - 1) != '/');
+}
+
+// Installed programs find the library in ../share/quarvel; programs in a build tree
+// find it one or two folders up; the installed place is named when nothing is found.
+TEST(WellKnownNames, InstallFolderIsFoundFromTheProgramsFolder) {
+    TTempFolder root;
+    namespace fs = std::filesystem;
+    for (const char* folder : {"usr/bin", "usr/share/quarvel/Library", "build/tools",
+                               "build/src/vornak", "build/Library", "lone/bin"})
+        fs::create_directories(root.file(folder));
+    const struct {
+        const char* program;
+        const char* install;
+    } cases[] = {
+        {"usr/bin", "usr/share/quarvel"},
+        {"build/tools", "build"},
+        {"build/src/vornak", "build"},
+        {"lone/bin", "lone/share/quarvel"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(installFolderFor(TStr(root.file(c.program).c_str())).c_str()),
+                  fs::weakly_canonical(root.file(c.install)).string())
+            << c.program;
+}
+
+TEST(WellKnownNames, UserLibraryFollowsXdgDataHome) {
+    TScopedEnv home("HOME", "/home/someone");
+    const struct {
+        const char* xdg; // null: not set
+        const char* library;
+    } cases[] = {
+        {"/data/me", "/data/me/quarvel/Library"},
+        {nullptr, "/home/someone/.local/share/quarvel/Library"},
+        {"", "/home/someone/.local/share/quarvel/Library"},
+        {"relative/dir", "/home/someone/.local/share/quarvel/Library"}, // invalid by XDG
+    };
+    for (const auto& c : cases) {
+        TScopedEnv xdg = c.xdg ? TScopedEnv("XDG_DATA_HOME", c.xdg) : TScopedEnv("XDG_DATA_HOME");
+        EXPECT_EQ(std::string(userLibraryFolder().c_str()), c.library) << (c.xdg ? c.xdg : "unset");
+    }
 }

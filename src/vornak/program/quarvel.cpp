@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "base/folders.h"
 #include "base/settings.h"
 #include "sky/mainframe.h"
 #include "vornak/vornak.h"
@@ -13,12 +14,30 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quarvel [FILE]\n"
-    "Opens the Quarvel window with FILE (an ensemble .ens, instrument .ism or macro .mdl),\n"
-    "or with the ensemble shown last.\n"
+    "usage: quarvel [FILE]\n"
+    "\n"
+    "Opens the Quarvel window with FILE (an ensemble .ens, instrument .ism or macro\n"
+    ".mdl), or with the ensemble shown last. An instrument or macro goes into a new\n"
+    "ensemble. Without a display, quarvel-render renders an ensemble to a WAV file\n"
+    "and quarvel-play plays one on a sound card or JACK.\n"
+    "\n"
+    "Options:\n"
     "  --help   show this text\n"
-    "Without a display, quarvel-render renders an ensemble to a WAV file and\n"
-    "quarvel-play plays one on a sound card or JACK.\n";
+    "\n"
+    "Files:\n"
+    "  ~/.config/Orvalis/Vornak 2.0 Demo.conf\n"
+    "      the settings\n"
+    "  ~/.local/share/quarvel/Library\n"
+    "      your own library: the file dialogs for ensembles, instruments, macros\n"
+    "      and sounds start in its folders, so what you save goes there\n"
+    "  /usr/share/quarvel/Library (share/quarvel/Library beside the program's bin)\n"
+    "      the demo ensembles, instruments and macros that come with Quarvel;\n"
+    "      read-only\n"
+    "\n"
+    "Environment:\n"
+    "  XDG_CONFIG_HOME      holds the settings folder Orvalis (default ~/.config)\n"
+    "  XDG_DATA_HOME        holds your library (default ~/.local/share)\n"
+    "  QUARVEL_CONFIG_DIR   the settings folder itself, in place of the above\n";
 
 bool hasDisplay() {
     const auto set = [](const char* name) {
@@ -52,6 +71,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Quarvel");
     TSettings::open(TSettings::kDefaultKey);
+    makeUserLibrary();
     TVornak::TStartOptions options;
     if (file) options.file = QString::fromLocal8Bit(file);
     TVornak app(options);
