@@ -9,6 +9,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cmake --build "$QUARVEL_BUILD" -j"$(nproc)"
 ctest --test-dir "$QUARVEL_BUILD" --output-on-failure -j"$(nproc)"
 
+# The Debian package: built, installed with dpkg, tried, checked by lintian, removed.
+if [ "$(id -u)" -eq 0 ]; then
+  "$QUARVEL_ROOT/scripts/package-check.sh" "$QUARVEL_BUILD"
+else
+  echo "Package check skipped: installing a package needs root."
+fi
+
 # The threaded hand-over of events to the audio thread, the ALSA sequencer's input
 # thread (over its fake), the JACK MIDI relay and the sound-card port's timer, under
 # ThreadSanitizer.

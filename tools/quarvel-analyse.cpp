@@ -27,12 +27,13 @@ const char kUsage[] =
     "marks and median period in frames. A folder is walked with its subfolders:\n"
     "its WAV files first, then its AIFF files.\n"
     "\n"
+    "Options:\n"
     "  --write   add the analysis to files that lack it; every other chunk of the\n"
     "            file keeps its bytes and its place\n"
     "  --help    show this text\n"
     "\n"
     "Files that cannot be read (or written) are reported and skipped; the exit\n"
-    "status is then 1.\n";
+    "status is then 1 (2 for a wrong command line).\n";
 
 bool isFolder(const std::string& path) {
     struct stat st {};

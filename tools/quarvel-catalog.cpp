@@ -6,8 +6,11 @@
 
 int main(int argc, char** argv) {
     if (wantsHelp(argc, argv)) {
-        std::puts("usage: quarvel-catalog\n"
-                  "prints the module type catalogue as JSON on standard output");
+        std::fputs("usage: quarvel-catalog\n"
+                   "\n"
+                   "Prints the module type catalogue as JSON on standard output: for each\n"
+                   "module type its group and type number, its name and its ports.\n",
+                   stdout);
         return 0;
     }
     if (argc > 1) {

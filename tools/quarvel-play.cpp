@@ -43,7 +43,11 @@ const char kUsage[] =
     "                    [--midi FILE.mid] [--stats]\n"
     "       quarvel-play --list-devices\n"
     "\n"
-    "Plays an ensemble (or instrument or macro) file live.\n"
+    "Plays an ensemble (or instrument or macro) file live, without a window, on\n"
+    "a sound card or JACK, with MIDI from the ALSA sequencer and JACK MIDI. On a\n"
+    "terminal it shows a one-line level and processor meter.\n"
+    "\n"
+    "Options:\n"
     "  --port NAME      JACK (the 8-output JACK port, client \"quarvel\"), ALSA (the\n"
     "                   first ALSA device), or an entry of --list-devices such as\n"
     "                   \"ALSA: default\" or \"JACK: default\"; without it the stored\n"
@@ -53,7 +57,14 @@ const char kUsage[] =
     "  --seconds N      stop after N seconds (else Ctrl-C or SIGTERM stops)\n"
     "  --midi FILE.mid  also play a Standard MIDI file from the start\n"
     "  --stats          print xruns and the longest block as a share of the period\n"
-    "  --list-devices   print the audio and MIDI device lists\n";
+    "  --list-devices   print the audio and MIDI device lists\n"
+    "  --help           show this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  played until stopped\n"
+    "  1  a device or server is missing, or the file cannot be read\n"
+    "  2  a wrong command line\n"
+    "  3  an overload that no voice reduction could cure stopped audio\n";
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;

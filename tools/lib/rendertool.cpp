@@ -29,6 +29,39 @@ const char kUsage[] =
     "                      [--set PATH=VALUE]... -o OUT.wav\n"
     "       quarvel-render --list-modules\n";
 
+// The rest of --help, after the synopsis above (which a wrong command line shows alone).
+const char kDetails[] =
+    "\n"
+    "Renders an ensemble, instrument or macro file offline, as fast as the machine\n"
+    "can, playing a Standard MIDI file into its instruments sample-accurately, and\n"
+    "writes the result as a 16-bit stereo WAV file at 44100 Hz. It needs no sound\n"
+    "card and no display.\n"
+    "\n"
+    "Options:\n"
+    "  -o OUT.wav           the WAV file to write (replaced when it exists)\n"
+    "  --midi FILE.mid      the Standard MIDI file to play\n"
+    "  --seconds N          render N seconds (at most 3600); without it, the MIDI\n"
+    "                       file's length and the tail, or 10 seconds without a\n"
+    "                       MIDI file\n"
+    "  --tail SECONDS       what follows the MIDI file's last event (default 2)\n"
+    "  --factor F           the sample-rate factor: 0.5, 0.75, 1, 1.5, 2 or 3 (the\n"
+    "                       engine runs at F times 44100 Hz; the file stays at\n"
+    "                       44100 Hz); without it, the one the ensemble stores\n"
+    "  --control-rate HZ    the control rate, 25 to 1600 Hz\n"
+    "  --snapshot N         recall the top instrument's stored snapshot N (1 to 128)\n"
+    "                       before rendering\n"
+    "  --set PATH=VALUE     set the panel control found by its label path from the\n"
+    "                       top instrument (\"Synth/Cutoff=80\"), as the panel would;\n"
+    "                       repeatable, applied in order after the snapshot\n"
+    "  --list-modules       print the module type catalogue as JSON and stop\n"
+    "  --help               show this text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the file was written\n"
+    "  1  the ensemble, the MIDI file or the output could not be read or written\n"
+    "  2  a wrong command line, or an unknown control path, a value out of range or\n"
+    "     a snapshot that is not stored; no file is written then\n";
+
 // Render length limit: one hour of card frames keeps every count in 32 bits.
 constexpr double kMaxSeconds = 3600.0;
 
@@ -204,6 +237,7 @@ int render(const TOptions& o) {
 int renderToolMain(int argc, char** argv) {
     if (wantsHelp(argc, argv)) {
         std::fputs(kUsage, stdout);
+        std::fputs(kDetails, stdout);
         return 0;
     }
     TOptions o;
