@@ -31,6 +31,7 @@ class TPrivateFolders {
         m_path = pattern;
         setenv("QUARVEL_CONFIG_DIR", makeSubfolder(m_path, "config").c_str(), 1);
         setenv("TMPDIR", makeSubfolder(m_path, "tmp").c_str(), 1);
+        setenv("XDG_DATA_HOME", makeSubfolder(m_path, "data").c_str(), 1);
     }
     ~TPrivateFolders() {
         std::error_code ec;
@@ -69,4 +70,5 @@ TEST(PrivateFolders, SettingsAndTemporaryFilesStayInsideTheProgramsOwnFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u) << own;
     EXPECT_TRUE(isUnder(TSettings::filePath().c_str(), own)) << TSettings::filePath().c_str();
     EXPECT_TRUE(isUnder(tempFolder().c_str(), own)) << tempFolder().c_str();
+    EXPECT_TRUE(isUnder(userLibraryFolder().c_str(), own)) << userLibraryFolder().c_str();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QIcon>
 
 #include "base/folders.h"
 #include "base/settings.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
     }
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Quarvel");
+    // The window belongs to the menu entry quarvel.desktop and, installed, shows its
+    // icon from the icon theme.
+    QGuiApplication::setDesktopFileName("quarvel");
+    QApplication::setWindowIcon(QIcon::fromTheme("quarvel"));
     TSettings::open(TSettings::kDefaultKey);
     makeUserLibrary();
     TVornak::TStartOptions options;
