@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Processor time of quarvel-render on the reference workload divided by that of the
-# hand-written loop of the same patch (bench/hand_loop.cpp), 60 s at 44100 Hz each.
-# The two run alternately, five pairs, so that load from other work on the machine
-# falls on both alike; prints every pair and the median ratio (below 1: the engine
-# is faster). Usage: bench/hand_ratio.sh [BUILD_FOLDER] [PAIRS]
+# hand-written loop of the same patch (bench/hand_loop.cpp), 60 s at 44100 Hz each:
+# its scalar form and its eight-lane AVX2 form (the practical limit), when the
+# processor has AVX2. The three run in turn, five rounds, so that load from other work
+# on the machine falls on all alike; prints every round and the median ratios (below 1:
+# the engine is faster). Usage: bench/hand_ratio.sh [BUILD_FOLDER] [ROUNDS]
 set -euo pipefail
 if [ "${1:-}" = "--help" ]; then
-  sed -n '2,6p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,7p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -34,15 +35,34 @@ cpu_seconds() {
   awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
 }
 
-ratios=()
+lanes=1
+"$loop" --seconds 1 --avx2 -o "$work/probe.wav" 2>/dev/null || lanes=0
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+scalar_ratios=()
+lane_ratios=()
 for i in $(seq 1 "$pairs"); do
   engine="$(cpu_seconds "$render" "$here/workload.ens" --midi "$here/workload.mid" --seconds 60 \
     --factor 1 -o "$work/engine.wav")"
   hand="$(cpu_seconds "$loop" --seconds 60 -o "$work/hand.wav")"
   ratio="$(awk -v e="$engine" -v h="$hand" 'BEGIN { printf "%.3f", e / h }')"
-  echo "pair $i: quarvel-render ${engine} s, hand loop ${hand} s, ratio ${ratio}"
-  ratios+=("$ratio")
+  scalar_ratios+=("$ratio")
+  line="round $i: quarvel-render ${engine} s, hand loop ${hand} s (ratio ${ratio})"
+  if [ "$lanes" = 1 ]; then
+    eight="$(cpu_seconds "$loop" --seconds 60 --avx2 -o "$work/eight.wav")"
+    ratio="$(awk -v e="$engine" -v h="$eight" 'BEGIN { printf "%.3f", e / h }')"
+    lane_ratios+=("$ratio")
+    line="$line, eight-lane hand loop ${eight} s (ratio ${ratio})"
+  fi
+  echo "$line"
 done
-median="$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END {
-  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
-echo "median ratio of processor times (quarvel-render / hand loop): ${median}"
+echo "median ratio of processor times (quarvel-render / hand loop): $(printf '%s\n' "${scalar_ratios[@]}" | median)"
+if [ "$lanes" = 1 ]; then
+  echo "median ratio of processor times (quarvel-render / eight-lane hand loop): $(printf '%s\n' "${lane_ratios[@]}" | median)"
+else
+  echo "no AVX2 here: the eight-lane hand loop was not run"
+fi

@@ -1,7 +1,9 @@
 // A private, empty settings folder for a benchmark program: the offline port reads
 // the user's stored settings ("MaxUsage" among them, which can stop the engine after
 // 100000 samples), and a measurement must not depend on them. One global object per
-// program sets $QUARVEL_CONFIG_DIR before main and removes the folder at exit.
+// program sets $QUARVEL_CONFIG_DIR before main and removes the folder at exit. The
+// temporary files a benchmark makes (undo snapshots, sample files) go to a folder
+// inside it ($TMPDIR), never to the user's.
 #pragma once
 
 #include <cstdlib>
@@ -15,6 +17,10 @@ class TPrivateSettings {
         if (mkdtemp(pattern.data())) {
             m_path = pattern;
             setenv("QUARVEL_CONFIG_DIR", m_path.c_str(), 1);
+            const std::string temporary = m_path + "/tmp";
+            std::error_code ec;
+            if (std::filesystem::create_directory(temporary, ec))
+                setenv("TMPDIR", temporary.c_str(), 1);
         }
     }
     ~TPrivateSettings() {

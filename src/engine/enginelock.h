@@ -4,10 +4,18 @@
 // outermost lock takes the underlying mutex and only its outermost unlock releases it.
 #pragma once
 
+#include <cstdint>
+
 void lockEngine();
 void unlockEngine();
 // True when the calling thread holds the lock.
 bool engineLockedHere();
+
+// For benchmarks: called on the releasing thread, at every outermost release made
+// through unlockEngine, with the nanoseconds that thread held the lock. Null (the
+// default) costs one test per lock and release. Set it while no other thread edits.
+using TEngineHoldObserver = void (*)(int64_t heldNs);
+void setEngineHoldObserver(TEngineHoldObserver observer);
 
 class TEngineLock {
   public:
