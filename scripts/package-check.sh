@@ -57,10 +57,15 @@ status=0
 QT_QPA_PLATFORM=offscreen timeout 5 quarvel "$library/Ensembles/Pad.ens" || status=$?
 [ "$status" = 124 ] || fail "quarvel with an installed demo ended early (status $status)"
 
-for page in /usr/share/man/man1/quarvel*.1.gz; do
+# The pages as the package holds them: a machine set to leave manual pages out
+# (dpkg's path-exclude, as in slim images) does not install them.
+dpkg-deb -x "$deb" "$work/deb"
+for program in quarvel quarvel-render quarvel-play quarvel-analyse quarvel-catalog; do
+  page="$work/deb/usr/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || fail "the package has no manual page for $program"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man -l $page: $warnings"
-  echo "man -l $page: $(man -l "$page" 2>/dev/null | wc -l) lines"
+  echo "man -l $program.1.gz: $(man -l "$page" 2>/dev/null | wc -l) lines"
 done
 
 desktop-file-validate /usr/share/applications/quarvel.desktop || fail "desktop entry"
