@@ -1,11 +1,9 @@
 // The demo ensembles, built module by module as a user would in the editor.
 #include "audio/demos.h"
 
-#include <algorithm>
 #include <cmath>
-#include <stdexcept>
-#include <vector>
 
+#include "audio/builder.h"
 #include "base/tstr.h"
 #include "midi/midifile.h"
 #include "mod/mod.h"
@@ -14,171 +12,13 @@
 
 namespace {
 
-// Catalogue numbers of the module types the demos use (group, type).
-enum : int32_t {
-    kSourceController = 12,
-    kSourceGate = 6,
-    kSourceNotePitch = 7,
-    kSourceSync = 21,
-    kSequencer8 = 27,
-    kFilter2Pole = 171,
-    kAddAudio4 = 2,
-    kAddEvent2 = 6,
-    kMultiplyAudio2 = 9,
-    kSine = 140,
-    kSineFm = 49,
-    kSawtooth = 88,
-    kAdsr = 38,
-    kFilter2PoleFm = 42,
-    kVoiceCombiner = 69,
-    kStaticDelay = 79,
-    kMixer3 = 48,
-    kMixer4 = 86,
-    kAmp = 87,
-    kAudioOut = 114,
-    kSampler = 130,
-    kSaturator = 61,
-    kMixer2 = 41,
-    kGrainDelay = 169,
-};
-// Output numbers of the 2-pole filters: HP, BP, LP.
-constexpr int32_t kLowPass = 2;
-// Inputs of the stereo Audio Out: Tun, Lvl, L, R.
-constexpr int32_t kOutLeft = 2, kOutRight = 3;
-
-// Builds into one container, wiring by port number.
-class TBuilder {
-  public:
-    explicit TBuilder(KEnsemble& ens) : m_ens(ens), m_top(*ens.top()) {}
-
-    KSModul* add(int32_t group, int32_t type) {
-        KSModul* m = m_top.createChild(group, type);
-        if (!m) throw std::logic_error("module type missing from the catalogue");
-        return m;
-    }
-    // A module after the voice combiner computes once, not per voice.
-    KSModul* addMono(int32_t type) {
-        KSModul* m = add(0, type);
-        m->setMono(true);
-        return m;
-    }
-    void wire(KSModul* to, int32_t input, KSModul* from, int32_t output = 0) {
-        if (!to->in(input)->connect(*from->out(output))) throw std::logic_error("wire refused");
-    }
-    // A fixed value: a controller source whose every position gives `value`. (Panel
-    // faders would serve once the panel controls are computed by the engine.)
-    KSModul* constant(float value, const char* label) {
-        KSModul* f = add(1, kSourceController);
-        f->setRange(0, 127, value, value, 0.0);
-        f->label = label;
-        return f;
-    }
-    // A gate whose value is velocity / 127 x peak.
-    KSModul* gate(float peak) {
-        KSModul* g = add(1, kSourceGate);
-        g->setRange(0, 127, 0.0f, peak, 0.0);
-        return g;
-    }
-    // Note number as the pitch (identity table).
-    KSModul* notePitch() {
-        KSModul* p = add(1, kSourceNotePitch);
-        p->setRange(0, 127, 0.0f, 127.0f, 0.0);
-        return p;
-    }
-    // A label of null keeps the type's name.
-    KSModul* adsr(KSModul* gateSource, double aMs, double dMs, float sustain, double rMs,
-                  const char* name, int32_t gateOutput = 0) {
-        KSModul* e = add(0, kAdsr);
-        if (name) e->label = name;
-        wire(e, 0, gateSource, gateOutput);
-        wire(e, 1, constant(timeUnits(aMs), "A"));
-        wire(e, 2, constant(timeUnits(dMs), "D"));
-        wire(e, 3, constant(sustain, "S"));
-        wire(e, 4, constant(timeUnits(rMs), "R"));
-        return e;
-    }
-    KSModul* saw(KSModul* pitchSource, int32_t pitchOutput, float level) {
-        KSModul* osc = add(0, kSawtooth);
-        wire(osc, 0, pitchSource, pitchOutput);
-        wire(osc, 1, constant(level, "Osc level"));
-        return osc;
-    }
-    // The filter's low-pass output times the envelope.
-    KSModul* amplify(KSModul* filter, KSModul* envelope) {
-        KSModul* vca = add(0, kMultiplyAudio2);
-        wire(vca, 0, filter, kLowPass);
-        wire(vca, 1, envelope);
-        return vca;
-    }
-    // Voices summed, scaled by `db`, into both channels of the Audio Out.
-    void output(KSModul* voiceSignal, float db) {
-        KSModul* sum = add(0, kVoiceCombiner);
-        wire(sum, 0, voiceSignal);
-        KSModul* amp = addMono(kAmp);
-        wire(amp, 0, constant(db, "Volume"));
-        wire(amp, 1, sum);
-        KSModul* out = add(0, kAudioOut);
-        wire(out, kOutLeft, amp);
-        wire(out, kOutRight, amp);
-    }
-
-    // A "Sampler" (cubic interpolation) playing `sample` (a file made by
-    // writeDemoPluck) at the note's pitch, triggered by the gate, with its data embedded
-    // so that the ensemble plays wherever it is opened.
-    KSModul* sampler(const TStr& sample, KSModul* pitch, KSModul* trigger, KSModul* level) {
-        KSModul* s = add(0, kSampler);
-        s->flags = (s->flags & ~kQualityMask) | (2u << kQualityShift);
-        KNodeSampleMap* owned = s->ensureSampleMap();
-        TAudioFileMapEntry* entry = owned->map.addSample(sample);
-        entry->sample().setPath(TStr("Quarvel Demo Pluck.wav"));
-        owned->backupSound = true;
-        wire(s, 0, pitch);
-        wire(s, 1, trigger);
-        wire(s, 2, level);
-        return s;
-    }
-
-    // Lays the boxes out left to right by signal depth, so that they do not overlap in
-    // the structure editor: one column per depth, boxes stacked in building order.
-    void arrange() {
-        const int32_t n = m_top.childCount();
-        std::vector<int32_t> depth(static_cast<size_t>(n), 0);
-        for (int32_t pass = 0; pass < n; ++pass)
-            for (int32_t c = 0; c < n; ++c) {
-                const KSModul& m = *m_top.child(c);
-                for (int32_t i = 0; i < m.inCount(); ++i)
-                    for (int32_t w = 0; w < m.in(i)->wireCount(); ++w) {
-                        const int32_t from = m_top.childIndex(m.in(i)->wire(w).source->owner);
-                        if (from >= 0 && from != c)
-                            depth[c] = std::max(depth[c], std::min(depth[from] + 1, n));
-                    }
-            }
-        // The top row is left to the Audio In that a loaded ensemble places there.
-        std::vector<int32_t> bottom(static_cast<size_t>(n + 1), 104);
-        for (int32_t c = 0; c < n; ++c) {
-            KSModul& m = *m_top.child(c);
-            const int32_t d = depth[c];
-            m.pos = TPnt{16 + 136 * d, bottom[d]};
-            // The box height of the structure editor: a row for controls, else two
-            // or more port rows.
-            const int32_t height =
-                m.group == kGroupSource ? 16 : std::max({m.inCount(), m.outCount(), 2}) * 16 + 24;
-            bottom[d] += height + 24;
-        }
-    }
-
-  private:
-    KEnsemble& m_ens;
-    KSModul& m_top;
-};
-
 // Runs a builder inside one change bracket with the voice count set first.
 template <typename F> void build(KEnsemble& ens, int32_t voices, const char* name, F body) {
     ens.sampleRate = 44100;
     ens.top()->ownInstr()->setVoices(voices);
     KChangeBracket bracket(&ens);
     ens.top()->label = name;
-    TBuilder b(ens);
+    TBuilder b(*ens.top());
     body(b);
     b.arrange();
 }
@@ -307,7 +147,7 @@ void buildDelayDemo(KEnsemble& ens) {
         KSModul* amp = b.addMono(kAmp);
         b.wire(amp, 0, b.constant(-6.0f, "Volume"));
         b.wire(amp, 1, mixer);
-        KSModul* out = b.add(0, kAudioOut);
+        KSModul* out = b.add(0, kBasicAudioOut);
         b.wire(out, kOutLeft, amp);
         b.wire(out, kOutRight, amp);
     });
@@ -416,7 +256,7 @@ void buildBenchWorkload2(KEnsemble& ens) {
             b.wire(mixer, 2 * i, b.constant(parts[i].db, parts[i].name));
             b.wire(mixer, 2 * i + 1, parts[i].source);
         }
-        KSModul* out = b.add(0, kAudioOut);
+        KSModul* out = b.add(0, kBasicAudioOut);
         b.wire(out, kOutLeft, mixer);
         b.wire(out, kOutRight, mixer);
     });

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 class KEnsemble;
 class TMidiFileWriter;
@@ -35,6 +36,23 @@ void buildSampledDemo(KEnsemble& ens);
 class TStr;
 TStr writeDemoPluck();
 constexpr int kDemoPluckRate = 44100;
+
+// A tone of decaying partials: partial k sounds at ratio x rootHz with its amplitude,
+// decaying as e^(-decayPerSecond t).
+struct TTonePartial {
+    double ratio = 1.0;
+    double amplitude = 0.0;
+    double decayPerSecond = 0.0;
+};
+struct TToneSpec {
+    const char* fileName; // in the temporary folder
+    int32_t rootKey;      // stored in the file: the key that plays it as recorded
+    double rootHz;
+    double seconds;
+    std::span<const TTonePartial> partials;
+};
+// Writes the tone as a mono 16-bit WAV at kDemoPluckRate and returns its path.
+TStr writeToneSample(const TToneSpec& tone);
 
 // The benchmark voice, 16 voices: Sawtooth -> 2-pole low-pass (resonance 0.5, "F" =
 // 4000 Hz x filter ADSR on a base of 200 Hz) -> multiplied by the amp ADSR, each voice

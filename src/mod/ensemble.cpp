@@ -205,7 +205,8 @@ void KEnsemble::setSaved(bool saved) {
 }
 
 void KEnsemble::loadSettings() {
-    undoEnabled = TSettings::readNumber("UndoEnabled", 0);
+    // Undo, and with it crash restore, is on unless the user switched it off.
+    undoEnabled = TSettings::readNumber("UndoEnabled", 1);
     undoMax = TSettings::readNumber("UndoMax", 20);
     createBackups = TSettings::readNumber("CreateBackups", 0);
     reloadLastEns = TSettings::readNumber("ReloadLastEns", 1);

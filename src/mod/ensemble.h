@@ -90,7 +90,8 @@ class KEnsemble : public TShared {
     void setSaved(bool saved);
     // Settings "UndoEnabled", "UndoMax", "CreateBackups", "ReloadLastEns". The
     // application reads them after creating the document and writes them back before
-    // deleting it (tests never touch the settings store this way).
+    // deleting it (tests never touch the settings store this way). A store without
+    // "UndoEnabled" (a fresh install) turns undo on.
     int32_t undoEnabled = 0;
     int32_t undoMax = 20;
     int32_t createBackups = 0;

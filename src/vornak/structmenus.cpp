@@ -8,6 +8,7 @@
 #include "base/folders.h"
 #include "base/message.h"
 #include "base/settings.h"
+#include "mod/controlmake.h"
 #include "mod/mod.h"
 #include "mod/structfile.h"
 #include "mod/undo.h"
@@ -184,35 +185,12 @@ void TStructWnd::moduleDefault(TModView& view) {
 
 KSModul* TStructWnd::createControl(TPortView& port) {
     KSModul& m = port.owner.module;
-    if (!m.modType || port.number >= m.modType->inputs->count) return nullptr;
-    const KInSlot& slot = m.modType->inputs->slots[port.number];
-    const int32_t style = slot.ctrlStyle;
-    const bool fader = style == kCtrlFader || style == kCtrlKnob;
-    const bool button = style >= kCtrlTrigger && style <= kCtrlToggle;
-    if (!fader && !button) return nullptr;
-    KEnsemble& ens = *m_container.ensemble;
     KSModul* c = nullptr;
     {
-        KChangeBracket bracket(&ens);
-        c = m_container.createChild(kGroupSource, fader ? kSourceFader : kSourceButton);
+        KChangeBracket bracket(m_container.ensemble);
+        c = createControlFor(m, port.number);
         if (!c) return nullptr;
         c->pos = {snapToGrid(m.pos.x - 96), snapToGrid(m.pos.y + port.rect.top())};
-        if (m.isContainer() || m.isSwitch())
-            c->label = port.in->label;
-        else if (m.isOutTerminal())
-            c->label = m.label;
-        else
-            c->label = slot.longLabel;
-        c->flags &= ~kModLabelFollows;
-        if (fader) {
-            c->setRange(0, 127, slot.min, slot.max, slot.step);
-            c->storePosition(c->positionOfValue(slot.def));
-        } else {
-            c->setRange(63, 64, slot.min, slot.max, slot.step);
-            c->storePosition(63);
-        }
-        c->ctrlStyle = style;
-        port.in->connect(*c->out(0));
     }
     selectOnly({c});
     rebuild(); // the port view goes here: nothing of it is used afterwards

@@ -1,8 +1,10 @@
-// The shipped demo ensembles, the demo song and the benchmark workload are what their
-// builders make today, byte for byte: the files cannot drift from what the render
+// The shipped demo ensembles, the demo song, the starter library's macros and
+// instruments and the benchmark workload are what their builders make today, byte for
+// byte: the files cannot drift from what the render
 // tests and the benchmarks exercise. After a builder changes, quarvel-make-demos
 // writes them again.
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,12 @@
 
 #include "../base/tempfolder.h"
 #include "audio/demos.h"
+#include "audio/library.h"
 #include "audio/render.h"
 #include "base/inout.h"
 #include "base/tstr.h"
 #include "midi/midifile.h"
+#include "mod/ensemble.h"
 #include "mod/structfile.h"
 
 namespace {
@@ -28,6 +32,13 @@ std::string builtEnsemble(void (*build)(KEnsemble&)) {
     build(r.ensemble());
     TMemInOut out;
     writeEnsemble(r.ensemble(), out);
+    return std::string(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+std::string builtModule(KSModul* (*build)(KSModul&)) {
+    TOfflineRenderer r;
+    TMemInOut out;
+    writeModule(*build(*r.ensemble().top()), out);
     return std::string(reinterpret_cast<const char*>(out.data()), out.size());
 }
 
@@ -59,6 +70,19 @@ TEST(ShippedFiles, MatchTheirBuilders) {
         EXPECT_TRUE(shipped == builtEnsemble(e.build))
             << e.path << " differs from its builder: run quarvel-make-demos";
     }
+    const struct {
+        const char* folder;
+        std::span<const TLibraryEntry> entries;
+    } library[] = {{"Library/Macros/", libraryMacros()},
+                   {"Library/Instruments/", libraryInstruments()}};
+    for (const auto& l : library)
+        for (const TLibraryEntry& e : l.entries) {
+            const std::string path = l.folder + std::string(e.fileName);
+            const std::string shipped = TTempFolder::contents(sourcePath(path));
+            ASSERT_FALSE(shipped.empty()) << path << " is missing";
+            EXPECT_TRUE(shipped == builtModule(e.build))
+                << path << " differs from its builder: run quarvel-make-demos";
+        }
     const struct {
         const char* path;
         void (*add)(TMidiFileWriter&);

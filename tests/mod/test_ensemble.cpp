@@ -2,6 +2,9 @@
 // monitoring, sample-rate factor; KSModul binding and value tables.
 #include <cmath>
 
+#include "../base/scopedenv.h"
+#include "../base/tempfolder.h"
+#include "base/settings.h"
 #include "base/shared.h"
 #include "modfixture.h"
 
@@ -369,6 +372,36 @@ TEST_F(Ensemble, RangeOfACompiledModuleReachesTheEngine) {
     EXPECT_EQ(fader->currentPosition(), 99);
     engine.removeModule(*fader);
     ens.setEngine(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The document's settings on a private store: a fresh install and stored choices.
+TEST(EnsembleSettings, UndoIsOnForAFreshInstallAndAStoredChoiceIsKept) {
+    TTempFolder dir;
+    const TScopedEnv config("QUARVEL_CONFIG_DIR", dir.path());
+    const auto undoAfterLoad = [] {
+        TSettings::close();
+        KEnsemble doc;
+        doc.loadSettings();
+        return doc.undoEnabled;
+    };
+    EXPECT_EQ(undoAfterLoad(), 1);
+    for (int32_t stored : {0, 1}) {
+        TSettings::writeNumber("UndoEnabled", stored);
+        EXPECT_EQ(undoAfterLoad(), stored);
+    }
+    // What the document writes back at exit is read again as it was.
+    {
+        KEnsemble doc;
+        doc.loadSettings();
+        doc.undoEnabled = 0;
+        doc.storeSettings();
+    }
+    EXPECT_EQ(undoAfterLoad(), 0);
+    TSettings::close();
 }
 
 } // namespace

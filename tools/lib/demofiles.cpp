@@ -5,11 +5,13 @@
 #include <string>
 
 #include "audio/demos.h"
+#include "audio/library.h"
 #include "audio/render.h"
 #include "base/message.h"
 #include "base/tstr.h"
 #include "lib/cmdline.h"
 #include "midi/midifile.h"
+#include "mod/ensemble.h"
 #include "mod/structfile.h"
 
 namespace {
@@ -27,6 +29,23 @@ bool saveBuilt(const std::string& path, void (*builder)(KEnsemble&)) {
     return true;
 }
 
+// Builds each entry in a scratch ensemble and saves its module into `folder`.
+bool saveLibrary(const std::string& folder, std::span<const TLibraryEntry> entries) {
+    bool ok = true;
+    for (const TLibraryEntry& e : entries) {
+        const std::string path = folder + e.fileName;
+        try {
+            TOfflineRenderer r;
+            saveModule(*e.build(*r.ensemble().top()), TStr(path.c_str()));
+            std::printf("wrote %s\n", path.c_str());
+        } catch (const TError&) {
+            std::fprintf(stderr, "%s\n", currentError().expand().c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 bool saveMidi(const std::string& path, const TMidiFileWriter& file) {
     TStr error;
     if (!file.writeFile(TStr(path.c_str()), 1, error)) {
@@ -41,8 +60,10 @@ bool saveMidi(const std::string& path, const TMidiFileWriter& file) {
 
 int makeDemosMain(int argc, char** argv) {
     const char usage[] = "usage: quarvel-make-demos [ROOT]\n"
-                         "writes ROOT/Library/Ensembles/*.ens, \"Demo Song.mid\" and "
-                         "ROOT/bench/workload.ens, workload.mid, workload2.ens, workload2.mid\n";
+                         "writes ROOT/Library/Ensembles/*.ens, \"Demo Song.mid\", the starter "
+                         "library ROOT/Library/Macros/*.mdl and ROOT/Library/Instruments/*.ism, "
+                         "and ROOT/bench/workload.ens, workload.mid, workload2.ens, "
+                         "workload2.mid\n";
     if (wantsHelp(argc, argv)) {
         std::fputs(usage, stdout);
         return 0;
@@ -62,6 +83,8 @@ int makeDemosMain(int argc, char** argv) {
     TMidiFileWriter song;
     addDemoSong(song);
     ok = saveMidi(lib + "Demo Song.mid", song) && ok;
+    ok = saveLibrary(root + "Library/Macros/", libraryMacros()) && ok;
+    ok = saveLibrary(root + "Library/Instruments/", libraryInstruments()) && ok;
     ok = saveBuilt(root + "bench/workload.ens", buildBenchWorkload) && ok;
     TMidiFileWriter bench;
     addBenchNotes(bench);
