@@ -156,8 +156,12 @@ void buildDelayDemo(KEnsemble& ens) {
 void buildSampledDemo(KEnsemble& ens) {
     const TStr pluck = writeDemoPluck();
     build(ens, 8, "Sampled", [&](TBuilder& b) {
-        KSModul* sampler = b.sampler(pluck, b.notePitch(), b.gate(1.0f),
-                                     b.adsr(b.gate(1.0f), 1, 400, 0.5f, 250, "Amp env"));
+        // One module after the other: the order of the children is what the file keeps,
+        // and the order in which a call's arguments are made is the compiler's choice.
+        KSModul* pitch = b.notePitch();
+        KSModul* trigger = b.gate(1.0f);
+        KSModul* env = b.adsr(b.gate(1.0f), 1, 400, 0.5f, 250, "Amp env");
+        KSModul* sampler = b.sampler(pluck, pitch, trigger, env);
         b.output(sampler, TDemoValues::kSampledDb);
     });
 }

@@ -61,6 +61,7 @@ TEST(ShippedFiles, MatchTheirBuilders) {
         {"Library/Ensembles/Pad.ens", buildPadDemo},
         {"Library/Ensembles/Echo.ens", buildDelayDemo},
         {"Library/Ensembles/Sequence.ens", buildSequenceDemo},
+        {"Library/Ensembles/Sampled.ens", buildSampledDemo},
         {"bench/workload.ens", buildBenchWorkload},
         {"bench/workload2.ens", buildBenchWorkload2},
     };
