@@ -32,8 +32,10 @@ const char kUsage[] =
     "            file keeps its bytes and its place\n"
     "  --help    show this text\n"
     "\n"
-    "Files that cannot be read (or written) are reported and skipped; the exit\n"
-    "status is then 1 (2 for a wrong command line).\n";
+    "Exit status:\n"
+    "  0  every file was read (and written)\n"
+    "  1  a file could not be read or written; it was reported and skipped\n"
+    "  2  a wrong command line\n";
 
 bool isFolder(const std::string& path) {
     struct stat st {};
