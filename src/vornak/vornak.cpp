@@ -26,6 +26,7 @@
 #include "sky/mainframe.h"
 #include "sky/toolbars.h"
 #include "sky/views.h"
+#include "vornak/devicecommands.h"
 #include "vornak/insertmenu.h"
 #include "vornak/piano.h"
 #include "vornak/qtext.h"
@@ -57,7 +58,8 @@ class TPianoFilter final : public QObject {
 // The values an ensemble file carries, kept by the engine of the live port.
 class TEngineSettingsAccess final : public IEngineFileSettings {
   public:
-    explicit TEngineSettingsAccess(TEngine* engine) : m_engine(engine) {}
+    // Follows the application's engine, which a port switch replaces.
+    explicit TEngineSettingsAccess(TEngine* const& engine) : m_engine(engine) {}
     KEngineFileSettings get() const override {
         KEngineFileSettings s = m_values;
         if (m_engine) s.controlRate = static_cast<int32_t>(m_engine->controlRate() + 0.5f);
@@ -71,7 +73,7 @@ class TEngineSettingsAccess final : public IEngineFileSettings {
     }
 
   private:
-    TEngine* m_engine;
+    TEngine* const& m_engine;
     KEngineFileSettings m_values;
 };
 std::unique_ptr<TEngineSettingsAccess> gEngineSettings;
@@ -93,10 +95,11 @@ TVornak::TVornak(const TStartOptions& options) {
     // The live port of the stored kind, or the null port: the program always starts.
     m_audio = createAudioPort(0, m_ensemble.get());
     m_engine = dynamic_cast<TEngine*>(m_audio);
-    m_midi = std::make_unique<TMidiInOut>(m_ensemble.get());
+    m_midi = createAppMidiPort(m_ensemble.get());
     m_ensemble->setEngine(m_engine);
     m_ensemble->setAudioPort(m_audio);
     m_ensemble->setMidiPort(m_midi.get());
+    openAppMidiPort(*m_midi);
     gEngineSettings = std::make_unique<TEngineSettingsAccess>(m_engine);
     setEngineFileSettings(gEngineSettings.get());
 
@@ -225,10 +228,7 @@ void TVornak::registerCommands() {
     t.add(
         1201, [this] { m_audio->setMeasuring(!m_audio->isMeasuring()); },
         [this] { return !m_audio->isSuspended(); }, [this] { return m_audio->isMeasuring(); });
-    t.add(
-        1203, [this] { m_audio->showProperties(); }, [this] { return m_audio->hasProperties(); });
-    t.add(
-        1204, [this] { m_midi->showProperties(); }, [this] { return m_midi->hasProperties(); });
+    registerDeviceCommands(t, *this);
 
     t.add(
         1254, [this] { openStructure(*m_ensemble->top()); },
@@ -313,6 +313,7 @@ void TVornak::buildMenus() {
     system->addSeparator();
     f.addItem(system, 1200, "Stop &Audio\tNum 0");
     f.addItem(system, 1201, "Measure CPU &Usage\tCtrl+U");
+    addAudioPortMenu(f, system);
     f.addItem(system, 1203, "Au&dio Settings...");
     f.addItem(system, 1204, "&MIDI Settings...");
     f.addItem(system, 1205, "Pre&ferences...");

@@ -70,6 +70,10 @@ class TVornak : public DApp, public IUndoHost {
     // Called by a structure window that is going away.
     void forgetStructure(const KSModul& container);
 
+    // --- Audio port ---------------------------------------------------------------------
+    // Moves the ensemble to a port of that kind (1 to 4) when it is available.
+    void chooseAudioPort(int kind);
+
     // --- Keyboard piano ---------------------------------------------------------------
     // Handles a key of the main window; true when it played (or released) a note.
     bool pianoKey(const QKeyEvent& event, bool down);

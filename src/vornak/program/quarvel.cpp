@@ -10,6 +10,7 @@
 #include "base/folders.h"
 #include "base/settings.h"
 #include "sky/mainframe.h"
+#include "vornak/devicecommands.h"
 #include "vornak/vornak.h"
 
 namespace {
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme("quarvel"));
     TSettings::open(TSettings::kDefaultKey);
     makeUserLibrary();
+    useLivePorts(true); // the window plays through ALSA or JACK when it can
     TVornak::TStartOptions options;
     if (file) options.file = QString::fromLocal8Bit(file);
     TVornak app(options);
