@@ -1,26 +1,14 @@
-// The device dialogs: their field tables, the builder and what each field does.
+// The device dialogs: their field tables and what each field does to the port.
 #include "vornak/devicedialogs.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
+#include <functional>
 
-#include <QButtonGroup>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "audio/iaudioio.h"
 #include "base/message.h"
@@ -29,223 +17,154 @@
 #include "pc/audio/aw8dialog.h"
 #include "pc/audio/mme.h"
 #include "pc/midi/mmmidi.h"
+#include "sky/dlgdesc.h"
 
 namespace {
 
-using K = TDeviceFieldKind;
-
-constexpr TDeviceField kSoundCardFields[] = {
-    {K::kChoice, 5510, "Output", "Devices"},
-    {K::kChoice, 5511, "Input", "Devices"},
-    {K::kChoice, 5512, "Resolution", "Timing"},
-    {K::kNumber, 5513, "Play Ahead (ms)", "Timing"},
-    {K::kNumber, 5514, "Record Ahead (ms)", "Timing"},
-    {K::kReadout, 5515, "Average Play Ahead", "Timing"},
-    {K::kReadout, 5516, "Average Record Ahead", "Timing"},
-};
 constexpr int32_t kResolutions[] = {5, 10, 20};
 
-constexpr TDeviceField kAw8Fields[] = {
-    {K::kRadio, 5520, "Inputs", ""},
-    {K::kSlider, 5521, "Buffersize", ""},
-    {K::kRadio, 5522, "Driver Mode", ""},
-};
-
-constexpr TDeviceField kMidiFields[] = {
-    {K::kList, 6001, "Available Inports", "Inputs"},   {K::kButton, 6002, "Insert", "Inputs"},
-    {K::kList, 6003, "Installed Inports", "Inputs"},   {K::kButton, 6004, "Delete", "Inputs"},
-    {K::kList, 6005, "Available Outports", "Outputs"}, {K::kButton, 6006, "Insert", "Outputs"},
-    {K::kList, 6007, "Installed Outports", "Outputs"}, {K::kButton, 6008, "Delete", "Outputs"},
-};
-
-QString fieldName(int32_t id) {
-    return QString("field%1").arg(id);
+QStringList entries(int32_t count, const std::function<TStr(int32_t)>& entry) {
+    QStringList list;
+    for (int32_t i = 0; i < count; ++i)
+        list << QString::fromUtf8(entry(i).c_str());
+    return list;
 }
 
-// The one builder: a frame per group, a row per field, OK (and Cancel when the dialog
-// applies on OK) at the bottom. Widgets are found again by their field's id.
-template <size_t N>
-QDialog* buildDialog(QWidget* parent, const char* title, const TDeviceField (&fields)[N],
-                     bool cancel) {
-    auto* dialog = new QDialog(parent);
-    dialog->setWindowTitle(title);
-    auto* top = new QVBoxLayout(dialog);
-    std::map<QString, QFormLayout*> groups;
-    for (const TDeviceField& f : fields) {
-        QFormLayout*& form = groups[f.group];
-        if (!form) {
-            form = new QFormLayout;
-            if (*f.group) {
-                auto* box = new QGroupBox(f.group, dialog);
-                box->setLayout(form);
-                top->addWidget(box);
-            } else {
-                top->addLayout(form);
-            }
-        }
-        QWidget* w = nullptr;
-        switch (f.kind) {
-        case K::kChoice:
-            w = new QComboBox(dialog);
-            break;
-        case K::kNumber:
-            w = new QSpinBox(dialog);
-            break;
-        case K::kSlider: {
-            w = new QWidget(dialog);
-            auto* row = new QHBoxLayout(w);
-            row->setContentsMargins(0, 0, 0, 0);
-            auto* slider = new QSlider(Qt::Horizontal, w);
-            auto* label = new QLabel(w);
-            slider->setObjectName("slider");
-            label->setObjectName("label");
-            label->setMinimumWidth(60);
-            row->addWidget(slider);
-            row->addWidget(label);
-            break;
-        }
-        case K::kRadio:
-            w = new QWidget(dialog);
-            (new QHBoxLayout(w))->setContentsMargins(0, 0, 0, 0);
-            break;
-        case K::kList:
-            w = new QListWidget(dialog);
-            w->setMinimumWidth(260);
-            w->setMaximumHeight(90);
-            break;
-        case K::kButton:
-            w = new QPushButton(f.label, dialog);
-            break;
-        case K::kReadout:
-            w = new QLabel(dialog);
-            break;
-        }
-        w->setObjectName(fieldName(f.id));
-        if (f.kind == K::kButton)
-            form->addRow(QString(), w);
-        else
-            form->addRow(QString(f.label) + ":", w);
-    }
-    auto* buttons = new QDialogButtonBox(
-        cancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    top->addWidget(buttons);
-    return dialog;
-}
-
-template <class W> W* field(QDialog* dialog, int32_t id) {
-    return dialog->findChild<W*>(fieldName(id));
-}
-
-// Radio buttons for `texts` in the field's row; the checked one is `selected`.
-QButtonGroup* fillRadio(QDialog* dialog, int32_t id, const TAw8Choice* choices, int32_t count,
-                        int32_t selected) {
-    QWidget* row = field<QWidget>(dialog, id);
-    auto* group = new QButtonGroup(row);
-    for (int32_t i = 0; i < count; ++i) {
-        auto* b = new QRadioButton(choices[i].text, row);
-        row->layout()->addWidget(b);
-        group->addButton(b, i);
-        b->setChecked(i == selected);
-    }
-    return group;
+template <class W> W* widgetOf(const TPrpSheet& sheet, int32_t id) {
+    const TCtrler* c = sheet.ctrler(id);
+    return c ? qobject_cast<W*>(c->widget()) : nullptr;
 }
 
 // --- Sound card ---------------------------------------------------------------------------
 
-QDialog* buildSoundCard(TMultiMedia& port, QWidget* parent) {
-    QDialog* d = buildDialog(parent, kSoundCardTitle, kSoundCardFields, true);
-    auto* output = field<QComboBox>(d, 5510);
-    auto* input = field<QComboBox>(d, 5511);
-    auto* resolution = field<QComboBox>(d, 5512);
-    auto* playAhead = field<QSpinBox>(d, 5513);
-    auto* recordAhead = field<QSpinBox>(d, 5514);
-    for (int32_t i = 0; i < port.outputEntryCount(); ++i)
-        output->addItem(QString::fromUtf8(port.outputEntry(i).c_str()));
-    for (int32_t i = 0; i < port.inputEntryCount(); ++i)
-        input->addItem(QString::fromUtf8(port.inputEntry(i).c_str()));
-    output->setCurrentIndex(port.selectedOutput());
-    input->setCurrentIndex(port.selectedInput());
-    for (int32_t ms : kResolutions) {
-        resolution->addItem(QString("%1 ms").arg(ms), ms);
-        if (ms == port.resolution()) resolution->setCurrentIndex(resolution->count() - 1);
-    }
-    // The limits follow the resolution: a whole number of blocks within the rings.
-    const auto limits = [&port, playAhead, recordAhead](int32_t ms) {
-        const int32_t now = port.resolution(); // the port keeps what it can hold
-        playAhead->setRange(ms, port.maxPlayAheadBlocks() * now / ms * ms);
-        recordAhead->setRange(ms, port.maxRecordAheadBlocks() * now / ms * ms);
-        playAhead->setSingleStep(ms);
-        recordAhead->setSingleStep(ms);
+std::unique_ptr<TPrpSheet> buildSoundCard(TMultiMedia& port, QWidget* parent) {
+    const DField fields[] = {
+        {.id = kFieldOutput,
+         .kind = DKind::Menu,
+         .label = "Output",
+         .group = "Devices",
+         .choices =
+             entries(port.outputEntryCount(), [&](int32_t i) { return port.outputEntry(i); })},
+        {.id = kFieldInput,
+         .kind = DKind::Menu,
+         .label = "Input",
+         .choices = entries(port.inputEntryCount(), [&](int32_t i) { return port.inputEntry(i); })},
+        {.id = kFieldResolution,
+         .kind = DKind::Menu,
+         .label = "Resolution",
+         .group = "Timing",
+         .choices = {"5 ms", "10 ms", "20 ms"}},
+        // The port keeps play ahead and record ahead within what its rings hold.
+        {.id = kFieldPlayAhead,
+         .kind = DKind::UpDown,
+         .label = "Play Ahead (ms)",
+         .low = 5,
+         .high = 4000},
+        {.id = kFieldRecordAhead,
+         .kind = DKind::UpDown,
+         .label = "Record Ahead (ms)",
+         .low = 5,
+         .high = 4000},
+        {.id = kFieldAveragePlay, .kind = DKind::Text},
+        {.id = kFieldAverageRecord, .kind = DKind::Text},
     };
-    limits(port.resolution());
-    playAhead->setValue(port.playAhead());
-    recordAhead->setValue(port.recordAhead());
-    QObject::connect(resolution, &QComboBox::currentIndexChanged, d,
-                     [resolution, limits] { limits(resolution->currentData().toInt()); });
+    std::unique_ptr<TPrpSheet> sheet =
+        buildDialog(kSoundCardTitle, fields, TPrpSheet::DButtons::OkCancel, parent);
+    sheet->setInitial<int32_t>(kFieldOutput, port.selectedOutput());
+    sheet->setInitial<int32_t>(kFieldInput, port.selectedInput());
+    const auto* at = std::find(std::begin(kResolutions), std::end(kResolutions), port.resolution());
+    sheet->setInitial<int32_t>(kFieldResolution,
+                               static_cast<int32_t>(at - std::begin(kResolutions)));
+    sheet->setInitial<int32_t>(kFieldPlayAhead, port.playAhead());
+    sheet->setInitial<int32_t>(kFieldRecordAhead, port.recordAhead());
 
-    // The averages since the dialog last asked, twice a second.
-    auto* readPlay = field<QLabel>(d, 5515);
-    auto* readRecord = field<QLabel>(d, 5516);
-    const auto readout = [&port, readPlay, readRecord] {
-        readPlay->setText(QString::asprintf("%.0f ms", port.averagePlayAhead()));
-        readRecord->setText(QString::asprintf("%.0f ms", port.averageRecordAhead()));
+    // The averages held since the dialog last asked, twice a second.
+    auto* play = sheet->find<TCtrlerText>(kFieldAveragePlay);
+    auto* record = sheet->find<TCtrlerText>(kFieldAverageRecord);
+    const auto readout = [&port, play, record] {
+        play->setText(QString::asprintf("Average play ahead: %.0f ms", port.averagePlayAhead()));
+        record->setText(
+            QString::asprintf("Average record ahead: %.0f ms", port.averageRecordAhead()));
     };
     readout();
-    auto* timer = new QTimer(d);
-    QObject::connect(timer, &QTimer::timeout, d, readout);
+    auto* timer = new QTimer(sheet.get());
+    QObject::connect(timer, &QTimer::timeout, sheet.get(), readout);
     timer->start(500);
 
-    // OK applies to the running port, timing first, then the devices (a device that
-    // cannot be opened is reported by the port, which keeps what it had).
-    QObject::connect(d, &QDialog::accepted, d, [=, &port] {
-        port.setResolution(resolution->currentData().toInt());
-        port.setPlayAhead(playAhead->value());
-        port.setRecordAhead(recordAhead->value());
-        if (output->currentIndex() != port.selectedOutput())
-            port.selectOutput(output->currentIndex());
-        if (input->currentIndex() != port.selectedInput()) port.selectInput(input->currentIndex());
-    });
-    return d;
+    // Timing first, then the devices (a device that cannot be opened is reported by
+    // the port, which keeps what it had).
+    TPrpSheet* s = sheet.get();
+    s->page(0)->apply = [s, &port] {
+        const int32_t r = std::clamp(s->valueOf<int32_t>(kFieldResolution), 0, 2);
+        port.setResolution(kResolutions[r]);
+        port.setPlayAhead(s->valueOf<int32_t>(kFieldPlayAhead));
+        port.setRecordAhead(s->valueOf<int32_t>(kFieldRecordAhead));
+        if (s->changed(kFieldOutput)) port.selectOutput(s->valueOf<int32_t>(kFieldOutput));
+        if (s->changed(kFieldInput)) port.selectInput(s->valueOf<int32_t>(kFieldInput));
+    };
+    return sheet;
 }
 
 // --- 8 outputs ----------------------------------------------------------------------------
 
-QDialog* buildAw8(TAudioWerk& port, QWidget* parent) {
-    QDialog* d = buildDialog(parent, kAw8DialogTitle, kAw8Fields, true);
-    QButtonGroup* inputs = fillRadio(d, 5520, kAw8Inputs, 2, port.inputAnalog() ? 0 : 1);
-    QButtonGroup* modes = fillRadio(d, 5522, kAw8Modes, 2, port.driverMode() == 0 ? 0 : 1);
-    auto* row = field<QWidget>(d, 5521);
-    auto* slider = row->findChild<QSlider*>("slider");
-    auto* label = row->findChild<QLabel*>("label");
-    slider->setRange(0, kAw8BufferPositions - 1);
-    slider->setPageStep(1);
+QStringList choiceTexts(const TAw8Choice (&choices)[2]) {
+    return {choices[0].text, choices[1].text};
+}
+
+std::unique_ptr<TPrpSheet> buildAw8(TAudioWerk& port, QWidget* parent) {
+    const DField fields[] = {
+        {.id = kFieldAw8Inputs,
+         .kind = DKind::Switch,
+         .label = "Inputs",
+         .choices = choiceTexts(kAw8Inputs)},
+        {.id = kFieldAw8Buffer,
+         .kind = DKind::Slider,
+         .label = "Buffersize",
+         .low = 0,
+         .high = kAw8BufferPositions - 1},
+        {.id = kFieldAw8BufferLabel, .kind = DKind::Text},
+        {.id = kFieldAw8Mode,
+         .kind = DKind::Switch,
+         .label = "Driver Mode",
+         .choices = choiceTexts(kAw8Modes)},
+    };
+    std::unique_ptr<TPrpSheet> sheet =
+        buildDialog(kAw8DialogTitle, fields, TPrpSheet::DButtons::OkCancel, parent);
+    sheet->setInitial<int32_t>(kFieldAw8Inputs, port.inputAnalog() ? 0 : 1);
+    sheet->setInitial<int32_t>(kFieldAw8Buffer, aw8BufferPosition(port.bufferLength()));
+    sheet->setInitial<int32_t>(kFieldAw8Mode, port.driverMode() == 0 ? 0 : 1);
+
+    // The label names the slider's length as it moves.
+    auto* slider = widgetOf<QSlider>(*sheet, kFieldAw8Buffer);
+    auto* label = sheet->find<TCtrlerText>(kFieldAw8BufferLabel);
     const auto showLength = [slider, label] {
         label->setText(QString::fromStdString(aw8BufferLabel(kAw8BufferSizes[slider->value()])));
     };
-    QObject::connect(slider, &QSlider::valueChanged, d, showLength);
-    slider->setValue(aw8BufferPosition(port.bufferLength()));
+    QObject::connect(slider, &QSlider::valueChanged, sheet.get(), showLength);
     showLength();
     // Fast asks first; Cancel keeps Safe.
-    QObject::connect(modes, &QButtonGroup::idClicked, d, [modes](int id) {
-        if (kAw8Modes[id].value != 0) return;
+    const QList<QRadioButton*> modes =
+        sheet->ctrler(kFieldAw8Mode)->widget()->findChildren<QRadioButton*>();
+    QObject::connect(modes[0], &QRadioButton::clicked, sheet.get(), [modes] {
         const TParamStr caption(kAw8FastCautionCaption);
         if (showMessage(TParamStr(kAw8FastCaution), kMsgOkCancel, &caption) != kAnswerOk)
-            modes->button(1)->setChecked(true);
+            modes[1]->setChecked(true);
     });
-    QObject::connect(d, &QDialog::accepted, d, [=, &port] {
-        port.setInputAnalog(kAw8Inputs[std::max(inputs->checkedId(), 0)].value != 0);
-        port.setDriverMode(kAw8Modes[std::max(modes->checkedId(), 0)].value);
-        const int32_t frames = kAw8BufferSizes[slider->value()];
+
+    TPrpSheet* s = sheet.get();
+    s->page(0)->apply = [s, &port] {
+        port.setInputAnalog(kAw8Inputs[std::max(s->valueOf<int32_t>(kFieldAw8Inputs), 0)].value !=
+                            0);
+        port.setDriverMode(kAw8Modes[std::max(s->valueOf<int32_t>(kFieldAw8Mode), 0)].value);
+        const int32_t frames = kAw8BufferSizes[s->valueOf<int32_t>(kFieldAw8Buffer)];
         if (frames != port.bufferLength()) port.setBufferLength(frames);
-    });
-    return d;
+    };
+    return sheet;
 }
 
 // --- MIDI ---------------------------------------------------------------------------------
 
-// One direction of the MIDI Port dialog: its two lists and two buttons.
+// One direction of the MIDI Port dialog: its two lists and what they show.
 struct TMidiSide {
     QListWidget* available;
     QListWidget* installed;
@@ -268,10 +187,10 @@ void fillMidiSide(TMultiMediaMidi& midi, const TMidiSide& s) {
         s.installed->addItem(QString::fromUtf8((midi.*s.installedName)(i).c_str()));
 }
 
-void connectMidiSide(QDialog* d, TMultiMediaMidi& midi, const TMidiSide& s, int32_t insertId,
-                     int32_t deleteId) {
+void bindMidiSide(TPrpSheet& sheet, TMultiMediaMidi& midi, const TMidiSide& s, int32_t insertId,
+                  int32_t deleteId) {
     fillMidiSide(midi, s);
-    QObject::connect(field<QPushButton>(d, insertId), &QPushButton::clicked, d, [&midi, s] {
+    sheet.onClick(insertId, [&midi, s] {
         const int32_t row = s.available->currentRow();
         if (row < 0 || row >= (midi.*s.availableCount)()) return;
         const TStr name = (midi.*s.availableName)(row);
@@ -281,13 +200,30 @@ void connectMidiSide(QDialog* d, TMultiMediaMidi& midi, const TMidiSide& s, int3
         if (result == TMultiMediaMidi::kCouldNotOpen)
             s.available->item(row)->setText(kMidiNotAvailable);
     });
-    QObject::connect(field<QPushButton>(d, deleteId), &QPushButton::clicked, d, [&midi, s] {
+    sheet.onClick(deleteId, [&midi, s] {
         const int32_t row = s.installed->currentRow();
         if (row < 0 || row >= (midi.*s.installedCount)()) return;
         (midi.*s.uninstall)(row);
         fillMidiSide(midi, s);
     });
 }
+
+const DField kMidiFields[] = {
+    {.id = kFieldMidiInAvailable,
+     .kind = DKind::List,
+     .label = "Available Inports",
+     .group = "Inputs"},
+    {.id = kFieldMidiInInsert, .kind = DKind::Button, .label = "Insert"},
+    {.id = kFieldMidiInInstalled, .kind = DKind::List, .label = "Installed Inports"},
+    {.id = kFieldMidiInDelete, .kind = DKind::Button, .label = "Delete"},
+    {.id = kFieldMidiOutAvailable,
+     .kind = DKind::List,
+     .label = "Available Outports",
+     .group = "Outputs"},
+    {.id = kFieldMidiOutInsert, .kind = DKind::Button, .label = "Insert"},
+    {.id = kFieldMidiOutInstalled, .kind = DKind::List, .label = "Installed Outports"},
+    {.id = kFieldMidiOutDelete, .kind = DKind::Button, .label = "Delete"},
+};
 
 } // namespace
 
@@ -299,36 +235,36 @@ bool hasMidiSettings(const TMidiInOut& midi) {
     return dynamic_cast<const TMultiMediaMidi*>(&midi) != nullptr;
 }
 
-QDialog* buildAudioSettings(IAudioInOut& port, QWidget* parent) {
+std::unique_ptr<TPrpSheet> buildAudioSettings(IAudioInOut& port, QWidget* parent) {
     if (auto* card = dynamic_cast<TMultiMedia*>(&port)) return buildSoundCard(*card, parent);
     if (auto* werk = dynamic_cast<TAudioWerk*>(&port)) return buildAw8(*werk, parent);
     return nullptr;
 }
 
-QDialog* buildMidiSettings(TMidiInOut& midi, QWidget* parent) {
+std::unique_ptr<TPrpSheet> buildMidiSettings(TMidiInOut& midi, QWidget* parent) {
     auto* devices = dynamic_cast<TMultiMediaMidi*>(&midi);
     if (!devices) return nullptr;
-    QDialog* d = buildDialog(parent, kMidiPortTitle, kMidiFields, false);
+    std::unique_ptr<TPrpSheet> sheet =
+        buildDialog(kMidiPortTitle, kMidiFields, TPrpSheet::DButtons::OkCancel, parent);
     using M = TMultiMediaMidi;
-    connectMidiSide(d, *devices,
-                    {field<QListWidget>(d, 6001), field<QListWidget>(d, 6003),
-                     &M::availableInputCount, &M::availableInput, &M::installedInputCount,
-                     &M::installedInput, &M::installInput, &M::uninstallInput},
-                    6002, 6004);
-    connectMidiSide(d, *devices,
-                    {field<QListWidget>(d, 6005), field<QListWidget>(d, 6007),
-                     &M::availableOutputCount, &M::availableOutput, &M::installedOutputCount,
-                     &M::installedOutput, &M::installOutput, &M::uninstallOutput},
-                    6006, 6008);
-    return d;
+    const auto list = [&](int32_t id) { return widgetOf<QListWidget>(*sheet, id); };
+    bindMidiSide(*sheet, *devices,
+                 {list(kFieldMidiInAvailable), list(kFieldMidiInInstalled), &M::availableInputCount,
+                  &M::availableInput, &M::installedInputCount, &M::installedInput, &M::installInput,
+                  &M::uninstallInput},
+                 kFieldMidiInInsert, kFieldMidiInDelete);
+    bindMidiSide(*sheet, *devices,
+                 {list(kFieldMidiOutAvailable), list(kFieldMidiOutInstalled),
+                  &M::availableOutputCount, &M::availableOutput, &M::installedOutputCount,
+                  &M::installedOutput, &M::installOutput, &M::uninstallOutput},
+                 kFieldMidiOutInsert, kFieldMidiOutDelete);
+    return sheet;
 }
 
 void showAudioSettings(IAudioInOut& port, QWidget* parent) {
-    std::unique_ptr<QDialog> d(buildAudioSettings(port, parent));
-    if (d) d->exec();
+    if (std::unique_ptr<TPrpSheet> sheet = buildAudioSettings(port, parent)) sheet->exec();
 }
 
 void showMidiSettings(TMidiInOut& midi, QWidget* parent) {
-    std::unique_ptr<QDialog> d(buildMidiSettings(midi, parent));
-    if (d) d->exec();
+    if (std::unique_ptr<TPrpSheet> sheet = buildMidiSettings(midi, parent)) sheet->exec();
 }

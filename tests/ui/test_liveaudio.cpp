@@ -37,6 +37,7 @@
 #include "platform/jackserver.h"
 #include "platform/jacktestclient.h"
 #include "platform/pitch.h"
+#include "sky/prpsheet.h"
 #include "vornak/devicecommands.h"
 #include "vornak/devicedialogs.h"
 
@@ -213,10 +214,9 @@ void picture(QDialog& dialog, const char* name) {
         dialog.grab().save(QString("%1/%2.png").arg(dir, name));
 }
 
-int entryOf(QComboBox* box, const QString& text) {
-    for (int i = 0; i < box->count(); ++i)
-        if (box->itemText(i) == text) return i;
-    return -1;
+template <class W> W* widgetOf(const TPrpSheet& sheet, int32_t id) {
+    const TCtrler* c = sheet.ctrler(id);
+    return c ? qobject_cast<W*>(c->widget()) : nullptr;
 }
 
 } // namespace
@@ -230,42 +230,46 @@ TEST_F(LiveAudio, DeviceDialogsApplyToTheRunningPorts) {
     ASSERT_EQ(app->audioPort().kind(), kAudioPortMultiMedia);
     auto* card = dynamic_cast<TMultiMedia*>(&app->audioPort());
     ASSERT_NE(card, nullptr);
+    const QString jackEntry = QString::fromStdString("JACK: " + server.name());
     {
-        std::unique_ptr<QDialog> d(buildAudioSettings(app->audioPort(), &app->mainFrame()));
+        std::unique_ptr<TPrpSheet> d = buildAudioSettings(app->audioPort(), &app->mainFrame());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), kSoundCardTitle);
-        auto* output = d->findChild<QComboBox*>("field5510");
-        auto* resolution = d->findChild<QComboBox*>("field5512");
-        auto* playAhead = d->findChild<QSpinBox*>("field5513");
+        auto* output = widgetOf<QComboBox>(*d, kFieldOutput);
+        auto* resolution = widgetOf<QComboBox>(*d, kFieldResolution);
+        auto* playAhead = widgetOf<QSpinBox>(*d, kFieldPlayAhead);
         ASSERT_TRUE(output && resolution && playAhead);
         EXPECT_EQ(output->itemText(0), "None");
-        const int jack = entryOf(output, QString::fromStdString("JACK: " + server.name()));
+        EXPECT_EQ(resolution->currentText(), "5 ms");
+        EXPECT_EQ(playAhead->value(), 400);
+        const int jack = output->findText(jackEntry);
         ASSERT_GE(jack, 0) << "the server is a device of the list";
         output->setCurrentIndex(jack);
-        resolution->setCurrentIndex(resolution->findData(10));
+        resolution->setCurrentIndex(resolution->findText("10 ms"));
         playAhead->setValue(200);
         picture(*d, "soundcard-dialog");
         d->accept();
     }
-    EXPECT_EQ(card->outputEntry(card->selectedOutput()), TStr(("JACK: " + server.name()).c_str()));
+    EXPECT_EQ(QString(card->outputEntry(card->selectedOutput()).c_str()), jackEntry);
     EXPECT_EQ(card->resolution(), 10);
     EXPECT_EQ(card->playAhead(), 200);
     EXPECT_GT(card->blocksWritten(), 0u) << "streaming to the server";
 
-    // The 8-output port: Digital inputs and 512 frames.
+    // The 8-output port: Digital inputs and 1024 frames.
     app->execute(kCmdFirstAudioPort + kAudioPortWerk - 1);
     auto* werk = dynamic_cast<TAudioWerk*>(&app->audioPort());
     ASSERT_NE(werk, nullptr);
     {
-        std::unique_ptr<QDialog> d(buildAudioSettings(app->audioPort(), &app->mainFrame()));
+        std::unique_ptr<TPrpSheet> d = buildAudioSettings(app->audioPort(), &app->mainFrame());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), kAw8DialogTitle);
-        auto* slider = d->findChild<QWidget*>("field5521")->findChild<QSlider*>("slider");
-        auto* label = d->findChild<QWidget*>("field5521")->findChild<QLabel*>("label");
+        auto* slider = widgetOf<QSlider>(*d, kFieldAw8Buffer);
+        auto* label = widgetOf<QLabel>(*d, kFieldAw8BufferLabel);
+        ASSERT_TRUE(slider && label);
         EXPECT_EQ(label->text(), "5.8 ms") << "256 frames";
         slider->setValue(aw8BufferPosition(1024));
         EXPECT_EQ(label->text(), "23.2 ms");
-        d->findChild<QWidget*>("field5520")->findChildren<QRadioButton*>()[1]->click();
+        d->ctrler(kFieldAw8Inputs)->widget()->findChildren<QRadioButton*>()[1]->click();
         picture(*d, "aw8-dialog");
         d->accept();
     }
@@ -273,19 +277,20 @@ TEST_F(LiveAudio, DeviceDialogsApplyToTheRunningPorts) {
 
     // MIDI: the program's own input, installed at the first start, removed and back.
     {
-        std::unique_ptr<QDialog> d(buildMidiSettings(app->midi(), &app->mainFrame()));
+        std::unique_ptr<TPrpSheet> d = buildMidiSettings(app->midi(), &app->mainFrame());
         ASSERT_NE(d, nullptr);
-        auto* available = d->findChild<QListWidget*>("field6001");
-        auto* installed = d->findChild<QListWidget*>("field6003");
+        auto* available = widgetOf<QListWidget>(*d, kFieldMidiInAvailable);
+        auto* installed = widgetOf<QListWidget>(*d, kFieldMidiInInstalled);
+        ASSERT_TRUE(available && installed);
         ASSERT_GE(installed->count(), 1);
         EXPECT_EQ(installed->item(0)->text(), kInternalMidiPortName);
         installed->setCurrentRow(0);
-        d->findChild<QPushButton*>("field6004")->click();
+        widgetOf<QPushButton>(*d, kFieldMidiInDelete)->click();
         EXPECT_EQ(installed->count(), 0);
         const auto found = available->findItems(kInternalMidiPortName, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         available->setCurrentItem(found[0]);
-        d->findChild<QPushButton*>("field6002")->click();
+        widgetOf<QPushButton>(*d, kFieldMidiInInsert)->click();
         ASSERT_EQ(installed->count(), 1);
         picture(*d, "midi-dialog");
         d->accept();
