@@ -1,7 +1,9 @@
 // TOfflineAudio: a port of our own for headless rendering and tests. Not offered in
 // the Audio Port menu and never stored. It runs the engine on the calling thread as
 // fast as it can: Audio In reads silence, Audio Out converts exactly as the sound
-// card port does, into the caller's 16-bit stereo memory.
+// card port does, into the caller's 16-bit stereo memory. However slowly it computes
+// (a heavy ensemble, a loaded machine, a sanitizer build), it never silences a block
+// or reduces voices for overload: nobody is waiting for its samples.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,7 @@ class TOfflineAudio : public TAudioInOut {
     void factorHook() override {}
     void silenceHook() override;
     const char* kindText() const override { return ""; }
+    bool runsInRealTime() const override { return false; }
 
   private:
     int16_t* m_blockStart = nullptr; // output block of the running computeBuffer

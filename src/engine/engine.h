@@ -137,6 +137,9 @@ class TEngine : public IEngineHooks {
     virtual void outputChannelUsed(int32_t channel, bool used) = 0;
     virtual float audioOutStartValue(int32_t channel) const { return 0.0f; }
     virtual void clockStateChanged() {}
+    // False for a port whose blocks are not played in real time (offline rendering):
+    // its usage says nothing about keeping up, so it never takes an overload.
+    virtual bool runsInRealTime() const { return true; }
 
     // The Audio Out routines of a port must replace theirs after a factor change.
     void reinstallPortRoutines();

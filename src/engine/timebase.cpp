@@ -155,7 +155,8 @@ void TEngine::computeMeasured(int32_t length) {
 }
 
 void TEngine::overloadCheck() {
-    if (m_sampleCount == 0 || !(usageTotal() > static_cast<float>(m_maxUsage))) return;
+    if (!runsInRealTime() || m_sampleCount == 0 || !(usageTotal() > static_cast<float>(m_maxUsage)))
+        return;
     m_overload = true;
     m_savedMeasuring = m_measuring;
     m_measuring = true;

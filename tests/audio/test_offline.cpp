@@ -2,6 +2,7 @@
 // Expected frames are computed here in double precision from the conversion
 // formulas; the port computes in float, so a frame may differ by one step where the
 // value lands next to an integer.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -177,6 +178,24 @@ TEST(OfflinePort, ConvertsLikeTheCardAtEveryFactor) {
         EXPECT_EQ(r.port->levelOutLeft(), 0.0f);
         EXPECT_EQ(r.port->levelOutRight(), 0.0f);
     }
+}
+
+// Offline blocks take as long as they take: with a usage limit of 0 % every block is
+// "too slow", yet after far more than the 100000 samples of a measuring window the
+// output is still the signal, never silence.
+TEST(OfflinePort, NeverSilencesForOverload) {
+    OfflineRender r(1.0f);
+    r.port->setMaxUsage(0);
+    const int32_t frames = 250000;
+    std::vector<int16_t> out(2 * frames);
+    for (int32_t done = 0; done < frames;)
+        done += r.port->render(out.data() + 2 * done, std::min(frames - done, 4410));
+    const std::vector<int16_t> expected = expectedFrames(2, frames);
+    int worst = 0;
+    for (int32_t i = frames - 44100; i < frames; ++i)
+        worst = std::max(worst, std::abs(out[2 * i] - expected[static_cast<size_t>(i)]));
+    EXPECT_LE(worst, 1);
+    EXPECT_TRUE(r.port->running());
 }
 
 TEST(OfflinePort, RoundsRequestsDownToWholeCycles) {
