@@ -49,6 +49,8 @@ constexpr float kFadeEvents = 3.0f;
 // Without an entry.
 constexpr int32_t kNo16ths = 16;
 constexpr float kNoFramesPer16 = 100.0f;
+// 1 / sqrt(2): the block factor's reference is the tempo half an octave down.
+constexpr double kHalfOctaveDown = 0.70710678118654752;
 // Tempo-clock ticks taken at most in one sample (external sync may deliver several).
 constexpr uint32_t kMaxTicksPerSample = 24;
 
@@ -93,7 +95,10 @@ TBeatLoops& loopsOf(const KModRun& r) {
 // --- Entry selection ---------------------------------------------------------------------
 
 // Takes the entry for the voice's key: its data, level, pan, analysis and length in
-// 16ths at the tempo now.
+// 16ths at the tempo now. The length is the power of two of beats whose tempo for the
+// loop lies nearest the tempo (within half an octave of it): it changes only half way
+// between two of the loop's own tempos, so a loop played at or near its own tempo
+// keeps its length however the tempo moves around it.
 void takeEntry(const KModRun& r, TBeatVoice& b) {
     const TAudioFileMapEntry* e = b.sample.key >= 0 ? entryForKey(r, b.sample.key) : nullptr;
     loadEntry(b.sample, e);
@@ -109,7 +114,8 @@ void takeEntry(const KModRun& r, TBeatVoice& b) {
     b.analysis = e->values.informed != 0 && a && a->usable() ? a : nullptr;
     b.entryGain = static_cast<float>(std::pow(10.0, e->values.gain / 20.0));
     b.entryPan = e->values.pan;
-    b.total16 = TAudioFileMapEntry::blockFactorFor(b.sample.lengthMs(), gConsts.tempo);
+    b.total16 =
+        TAudioFileMapEntry::blockFactorFor(b.sample.lengthMs(), gConsts.tempo * kHalfOctaveDown);
     b.framesPer16 = static_cast<float>(b.sample.length) / static_cast<float>(b.total16);
 }
 

@@ -195,15 +195,27 @@ TEST(BeatSlices, StartFrameWrapsIntoTheSample) {
         EXPECT_EQ(sliceStartFrame(c.at, c.framesPer16, c.early, c.length), c.want) << c.at;
 }
 
-// The sample's length in 16ths is the power of two of beats at the tempo that holds
-// it: 1500 ms is 3 beats at 120 (so 4 beats, 16 16ths), 1.5 at 60 (2, 8), 6 at 240
-// (8, 32); a slice is the sample's frames over that.
+// The sample's length in 16ths is the power of two of beats that makes the loop's
+// tempo nearest the tempo (within half an octave): 1500 ms is 4 beats at 160 BPM,
+// taken at 120 (16 16ths), 2 beats at 80, taken at 60 (8), 8 at 320, taken at 240
+// (32); a slice is the sample's frames over that.
 TEST_F(BeatLoop, LengthIn16thsFollowsTheTempo) {
     const struct {
         float bpm;
         float total16;
         int frameOfSlice1;
-    } cases[] = {{120, 16, 187}, {60, 8, 375}, {240, 32, 93}};
+    } cases[] = {{120, 16, 187},
+                 {60, 8, 375},
+                 {240, 32, 93},
+                 // The 1500 ms loop is 4 beats at 160 BPM: around its own tempo its length
+                 // stays; it changes half an octave away, at 160 x sqrt(2) and 160 / sqrt(2).
+                 {159, 16, 187},
+                 {160, 16, 187},
+                 {161, 16, 187},
+                 {226, 16, 187},
+                 {227, 32, 93},
+                 {114, 16, 187},
+                 {113, 8, 375}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bpm);
         engine.setTempo(c.bpm);
