@@ -172,6 +172,8 @@ void TAudioInOut::factorChanged() {
     for (KSModul* node : parked)
         if (node) node->setMuted(false);
     if (m_ensemble) {
+        // Missing analyses are built first: the bracket below holds the engine lock.
+        m_ensemble->forEachNode([](KSModul* m) { buildWantedAnalyses(*m); });
         // Restart the processing state: detach, re-attach and let the sources resend;
         // the sample players take the new rate (under the bracket's engine lock, since
         // the audio thread reads their pitch factors).

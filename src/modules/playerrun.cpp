@@ -44,9 +44,6 @@ bool stereoMapOf(const KModRun& run) {
     return map && map->anyStereo();
 }
 
-// The analyses that the map's re-synthesising player follows (entries with their
-// analysis switch on), built when missing. Before the engine lock: an analysis takes
-// a while and may ask whether to save the analysed file.
 void buildWantedAnalyses(const KSModul& module) {
     const KNodeSampleMap* owned = module.sampleMap();
     if (!owned || !owned->wantsAnalysis()) return;

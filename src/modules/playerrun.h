@@ -64,6 +64,11 @@ const TAudioFileMapEntry* entryForKey(const KModRun& run, int32_t key);
 int32_t qualityOf(const KModRun& run);
 bool stereoMapOf(const KModRun& run);
 
+// The analyses of the entries whose players follow period marks, built where missing.
+// That takes a while and may ask whether to save the analysed file: call it before
+// taking the engine lock. User-interface thread.
+void buildWantedAnalyses(const KSModul& module);
+
 // After the module's sample map or interpolation quality changed: the engine takes
 // the routine the module would be compiled with now and the voices reload their
 // entries. User-interface thread; takes the engine lock.

@@ -15,13 +15,18 @@
 #include "audio/offline.h"
 #include "audio/sampleconv.h"
 #include "base/filename.h"
+#include "base/msgscript.h"
 #include "base/shared.h"
+#include "engine/enginelock.h"
 #include "engine/lists.h"
 #include "engine/routines.h"
 #include "mod/mod.h"
 #include "mod/nodemap.h"
 #include "modules/maths.h"
+#include "samples/analysis.h"
 #include "samples/audiofile.h"
+#include "samples/audiofilebuf.h"
+#include "samples/filemap.h"
 
 namespace {
 
@@ -271,6 +276,44 @@ TEST(OfflinePort, FactorChangeRecompilesTheAudioOutAndRetunesTheSamplePlayers) {
     gSampleRateFactor.set(1.0f);
     EXPECT_TRUE(out->isMuted());
     EXPECT_EQ(out->run, nullptr);
+}
+
+// A factor change builds the analyses that players want and lack before its change
+// bracket takes the engine lock: an analysis takes a while and may ask a question.
+bool gAnalysedUnderLock = false;
+int gAnalyses = 0;
+std::unique_ptr<TAudioAnalysis> lockWatchingAnalyser(const TAudioBuf& sample) {
+    ++gAnalyses;
+    gAnalysedUnderLock = gAnalysedUnderLock || engineLockedHere();
+    return TAudioAnalysis::analyse(sample);
+}
+
+TEST(OfflinePort, FactorChangeBuildsMissingAnalysesBeforeTheLock) {
+    TTempFolder tmp;
+    const std::string wav = tmp.file("tone.wav");
+    {
+        std::unique_ptr<TAudioFile> f(
+            TAudioFile::createWrite(TStr(wav.c_str()), kFileWav, 1, 44100));
+        for (int32_t i = 0; i < 1000; ++i)
+            f->setBlockValue(i, 0, 0.5f * static_cast<float>(std::sin(i * 0.07)));
+        f->writeBlock(1000);
+        f->finish();
+    }
+    TScriptedMessageBox box;
+    box.answer(kAnswerNo); // the analysed-file question
+    OfflineRender r(1.0f);
+    KSModul* resynth = r.ens->top()->createChild(0, 173);
+    TAudioFileMapEntry* entry = resynth->sampleMap()->map.addSample(TStr(wav.c_str()));
+    ASSERT_EQ(entry->sample().analysis(), nullptr);
+    entry->values.informed = 1;
+    TAudioFileBuf::setAnalyser(lockWatchingAnalyser);
+    gAnalyses = 0;
+    gAnalysedUnderLock = false;
+    gSampleRateFactor.set(0.5f);
+    TAudioFileBuf::setAnalyser(nullptr);
+    EXPECT_EQ(gAnalyses, 1);
+    EXPECT_FALSE(gAnalysedUnderLock);
+    EXPECT_NE(entry->sample().analysis(), nullptr);
 }
 
 } // namespace
