@@ -31,14 +31,14 @@ void copyHead(IFile& from, IFile& to, int64_t end) {
 
 } // namespace
 
-bool appendAnalysisToFile(const TStr& path, const TAudioAnalysis& table) {
+void appendAnalysisToFile(const TStr& path, const TAudioAnalysis& table) {
     TFile original;
     original.openRead(path);
     TChunkStream in(original, path);
     std::unique_ptr<TFileChunk> top(readChunkTree(in));
     if (!top->isContainer()) raiseAudioError(msgAudioNotWave, path);
-    if (TFileChunk* old = top->findSubChunk("Anal")) {
-        if (old != top->subChunks().last()) return false;
+    TFileChunk* old = top->subChunks().last();
+    if (old && old->hasId("Anal")) {
         // Dropping the last chunk moves nothing else.
         top->removeSubChunk(old);
         delete old;
@@ -68,5 +68,4 @@ bool appendAnalysisToFile(const TStr& path, const TAudioAnalysis& table) {
         // is the writing.
         raiseAudioError(msgAudioNoSpace, path);
     }
-    return true;
 }

@@ -12,10 +12,15 @@ TAnalysisChunk::TAnalysisChunk(const TAudioAnalysis& table)
 TAnalysisChunk::~TAnalysisChunk() = default;
 
 void TAnalysisChunk::readBody(TChunkStream& in) {
-    in.need(24);
+    // A damaged table costs only itself: the audio is intact, and the chunk reader
+    // skips whatever of the body is left unread.
+    if (m_fixedSize < 24) return;
     auto table = std::make_unique<TAudioAnalysis>();
-    msgAudioCorrupt.setParam(1, in.name());
-    table->read(in.io(), int64_t(m_fixedSize) - 24, msgAudioCorrupt);
+    try {
+        table->read(in.io(), int64_t(m_fixedSize) - 24, msgAudioCorrupt);
+    } catch (const TError&) {
+        return;
+    }
     if (!table->usable()) return;
     m_read = std::move(table);
     m_table = m_read.get();

@@ -1,6 +1,8 @@
 // "Anal": the sample's analysis table (a serialized TAudioBuf) in its sound file.
-// A table that cannot be looked up (TAudioAnalysis::usable) is dropped on reading: the
-// sample is then analysed again when a player needs it.
+// A table that cannot be read or looked up (TAudioAnalysis::usable) is dropped on
+// reading, and so is one that does not fit the file's sample (TAudioAnalysis::fits,
+// checked by the file once its frames are known): the sample is then analysed again
+// when a player needs it. The file's audio is read all the same.
 #pragma once
 
 #include <memory>

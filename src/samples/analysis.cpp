@@ -63,9 +63,17 @@ bool TAudioAnalysis::usable() const {
         frames() < 2)
         return false;
     const int32_t end = endIndex();
+    if (end < frames() - 1 && entry(frames() - 1) != 0) return false;
     for (int32_t k = 0; k < end; ++k)
         if (entry(k) < 0 || entry(k) > entry(k + 1)) return false;
     return true;
+}
+
+bool TAudioAnalysis::fits(int32_t sampleFrames) const {
+    if (!usable()) return false;
+    const int64_t expected = int64_t(sampleFrames) / step() + 2;
+    const int64_t count = frames();
+    return count >= expected - 1 && count <= expected + 1 && entry(endIndex()) == sampleFrames;
 }
 
 int32_t TAudioAnalysis::entry(int32_t k) const {

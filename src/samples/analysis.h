@@ -31,9 +31,15 @@ class TAudioAnalysis : public TAudioBuf {
     static std::unique_ptr<TAudioAnalysis> analyse(const TAudioBuf& sample);
 
     // Whether the table can be looked up: one 32-bit channel of at least two entries
-    // with data, a positive step, marks that never go back. Tables read from files
-    // are checked with it once; the lookups below assume it.
+    // with data, a positive step, marks that never go back (a last entry below the one
+    // before is only the spare 0). Tables read from files are checked with it once;
+    // the lookups below assume it.
     bool usable() const;
+    // Whether the table is one of a sample of `sampleFrames` frames: usable, about
+    // sampleFrames / step + 2 entries (one more or less is let pass) and the frame
+    // count as its end entry. A table that does not fit would put every grain on a
+    // few marks; it is dropped and made anew.
+    bool fits(int32_t sampleFrames) const;
     int32_t step() const { return rate(); }
     int32_t entry(int32_t k) const;
     // The mark for a sample position: 0 up to position 0, the entry at position / step

@@ -88,8 +88,8 @@ class TAudioFile : public TAudioBuf {
 
 // Adds the analysis table as an "Anal" chunk at the end of an existing WAV or AIFF
 // file, keeping every other chunk byte for byte in its place (an "Anal" chunk already
-// at the end is replaced). The file is rewritten safely: a copy beside it is changed
-// and renamed over it. Returns false, leaving the file alone, when an "Anal" chunk sits
-// before other chunks (the caller then saves the whole sample instead). Raises the
-// audio-file messages when the file cannot be read or written.
-bool appendAnalysisToFile(const TStr& path, const TAudioAnalysis& table);
+// at the end is replaced; one before other chunks, which could not be read as a table
+// for the sample, stays where it is and the last table read counts). The file is
+// rewritten safely: a copy beside it is changed and renamed over it. Raises the
+// audio-file messages, leaving the file alone, when it cannot be read or written.
+void appendAnalysisToFile(const TStr& path, const TAudioAnalysis& table);

@@ -144,9 +144,8 @@ void TAudioFileBuf::analyse() {
 
 void TAudioFileBuf::storeAnalysis() {
     if (!m_analysis) return;
-    // Appending keeps whatever other programs wrote into the file; only when an old
-    // analysis sits in the middle of it is the whole sample written anew.
-    if (!appendAnalysisToFile(m_path, *m_analysis)) save();
+    // Appending keeps whatever other programs wrote into the file, and its audio.
+    appendAnalysisToFile(m_path, *m_analysis);
 }
 
 void TAudioFileBuf::save() {
@@ -269,8 +268,9 @@ void TAudioFileBuf::readEmbedded(TInOut& in, int32_t size) {
         table = std::make_unique<TAudioAnalysis>();
         table->read(in, int64_t(analysisSize) - 24, msgAudioCorrupt);
         if (table->serializedSize() != analysisSize) raiseError(msgAudioCorrupt);
-        // A table that cannot be looked up is made anew when a player wants one.
-        if (!table->usable()) table.reset();
+        // A table that cannot be looked up, or is not this sample's, is made anew
+        // when a player wants one.
+        if (!table->fits(fresh.frames())) table.reset();
     }
     const int32_t frames = fresh.frames();
     loop.start = std::clamp(loop.start, 0, frames);

@@ -6,6 +6,7 @@
 #include "base/filename.h"
 #include "samples/aiffchunk.h"
 #include "samples/analchunk.h"
+#include "samples/analysis.h"
 #include "samples/audiomsg.h"
 #include "samples/chunk.h"
 
@@ -64,6 +65,7 @@ void TChunkedAudioFile::open() {
 
     setFormat(m_channelsRead, int(m_rateRead), m_bitsRead, false, true);
     setFrameCount(frames);
+    if (m_analysis && !m_analysis->fits(frames)) m_analysis.reset();
     if (!wav && m_loop.end == 0) m_loop.end = frames;
     if (m_loop.start < 0 && m_loop.end < 0) {
         m_loop.start = 0;

@@ -317,3 +317,53 @@ TEST(AudioFileWrite, AFailedWriteLeavesTheOldFile) {
         "(nothing raised)");
     EXPECT_EQ(readBytes(path), old);
 }
+
+// An "Anal" chunk that is damaged, or whose table is not the sample's, costs only the
+// table: the file opens with its audio and the sample is analysed again when wanted.
+// The sample: 441 frames at 44100 Hz, a step of 220, so a table of 4 entries ending
+// at 441.
+TEST(AudioFileRead, DamagedOrForeignAnalysisTablesAreDropped) {
+    TScratchDir dir;
+    const auto table = [](std::vector<uint32_t> head, std::vector<uint32_t> entries) {
+        TBytes b;
+        for (uint32_t v : head)
+            b.u32(v);
+        for (uint32_t v : entries)
+            b.u32(v);
+        return b;
+    };
+    const std::vector<uint32_t> head4 = {4, 1, 220, 0, 32, 1};
+    const struct {
+        const char* what;
+        TBytes body;
+        bool kept;
+    } cases[] = {
+        {"a table of the sample", table(head4, {0, 220, 440, 441}), true},
+        {"the spare 0 after the end", table({5, 1, 220, 0, 32, 1}, {0, 220, 440, 441, 0}), true},
+        {"shorter than its head", table({4, 1, 220}, {}), false},
+        {"no channels", table({4, 0, 220, 0, 32, 1}, {0, 220, 440, 441}), false},
+        {"more entries than the chunk holds", table({400, 1, 220, 0, 32, 1}, {0, 220, 440, 441}),
+         false},
+        {"entry count far from frames / step + 2",
+         table({10, 1, 220, 0, 32, 1}, {0, 40, 80, 120, 160, 200, 240, 280, 320, 441}), false},
+        {"last entry not the frame count", table(head4, {0, 220, 440, 500}), false},
+        {"a falling last entry", table(head4, {0, 220, 440, 300}), false},
+    };
+    TBytes data;
+    for (int k = 0; k < 441; ++k)
+        data.u16(unsigned(int16_t(k * 50 - 11000)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBytes chunks;
+        chunks.chunk("fmt ", fmtBody(1, 44100, 16)).chunk("Anal", c.body).chunk("data", data);
+        const std::string path = dir.file("anal.wav");
+        writeBytes(path, riffFile(chunks));
+        std::unique_ptr<TAudioFile> f;
+        ASSERT_EQ(raisedText([&] { f = openFile(path); }), "(nothing raised)");
+        EXPECT_EQ(f->frames(), 441);
+        const std::vector<float> values = readAll(*f);
+        ASSERT_EQ(values.size(), 441u);
+        EXPECT_FLOAT_EQ(values[440], (440 * 50 - 11000) / 32767.0f);
+        EXPECT_EQ(f->analysis() != nullptr, c.kept);
+    }
+}

@@ -43,8 +43,9 @@ std::string makeSox(const TScratchDir& dir, const std::string& name, int channel
 }
 
 // A stand-in for the analysis code: a small table whose values tell it apart.
+// A quick stand-in table that fits its sample: one step spanning the whole sample.
 std::unique_ptr<TAudioAnalysis> fakeAnalyser(const TAudioBuf& sample) {
-    return analysisTable(80, {25, 50, sample.frames()});
+    return analysisTable(sample.frames(), {25, 50, sample.frames()});
 }
 
 } // namespace
