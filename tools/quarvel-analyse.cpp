@@ -1,6 +1,8 @@
 // quarvel-analyse [--write] PATH...: the period analysis of sound files from the
 // command line. Per sound file one line: its name, frames, number of period marks and
-// median period in frames. Folders are walked as batch analysis walks them. With
+// the median spacing of consecutive marks in frames (the search often steps a multiple
+// of the waveform's period, so this is not the period itself). Folders are walked as batch analysis
+// walks them. With
 // --write, files without analysis get it added, every other chunk kept in place.
 //
 // Exit status: 0 every file was read (and written), 1 some file could not be, 2 a
@@ -24,7 +26,8 @@ const char kUsage[] =
     "usage: quarvel-analyse [--write] PATH...\n"
     "\n"
     "Prints for each sound file (WAV or AIFF) its name, frames, number of period\n"
-    "marks and median period in frames. A folder is walked with its subfolders:\n"
+    "marks and the median spacing of consecutive marks in frames (often a multiple\n"
+    "of the waveform's period). A folder is walked with its subfolders:\n"
     "its WAV files first, then its AIFF files.\n"
     "\n"
     "Options:\n"
@@ -70,8 +73,8 @@ void print(const TSoundFileReport& r) {
         std::fprintf(stderr, "quarvel-analyse: %s\n", text.c_str());
         if (!r.readable) return;
     }
-    std::printf("%s: %d frames, %d marks, median period %d frames%s\n", r.path.c_str(),
-                int(r.frames), r.marks, int(r.medianPeriod),
+    std::printf("%s: %d frames, %d marks, median mark spacing %d frames%s\n", r.path.c_str(),
+                int(r.frames), r.marks, int(r.medianSpacing),
                 r.written ? " (analysis written)" : "");
 }
 

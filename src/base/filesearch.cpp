@@ -66,6 +66,19 @@ bool readFolder(const TStr& folder, const std::string& name, TLevel& level) {
     return true;
 }
 
+// Whether the file has the wanted type by its extension. AIFF files also go by the
+// long extension ".aiff" that many programs (sox among them) write; such a name keeps
+// its extension and so has no file type of its own.
+bool wantedType(const TFileName& file, const TStr& name, int type) {
+    if (type == kFileNone || file.type() == type) return true;
+    if (type != kFileAif) return false;
+    const int dot = name.findLast('.');
+    if (dot < 0) return false;
+    TStr ext = name.substring(dot + 1);
+    ext.toLower();
+    return ext == "aiff";
+}
+
 } // namespace
 
 TFileSearch::TFileSearch(const TStr& folder, int type, bool recursive)
@@ -97,7 +110,7 @@ int TFileSearch::next(TFileName& entry) {
         const TStr path = joinPath(level.folder, e.name);
         if (!e.isFolder) {
             TFileName file(path);
-            if (m_state->type != kFileNone && file.type() != m_state->type) continue;
+            if (!wantedType(file, TStr(e.name.c_str()), m_state->type)) continue;
             entry = file;
             return kFile;
         }

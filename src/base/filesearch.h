@@ -26,8 +26,8 @@ class IFileSearch {
 
 class TFileSearch : public TBase, public IFileSearch {
   public:
-    // type: a file type (kFileMdl, ...) the files must have by extension; 0 takes every
-    // file. recursive: descend into subfolders.
+    // type: a file type (kFileMdl, ...) the files must have by extension (AIFF files by
+    // ".aif" or ".aiff"); 0 takes every file. recursive: descend into subfolders.
     TFileSearch(const TStr& folder, int type, bool recursive);
     ~TFileSearch() override;
     TFileSearch(const TFileSearch&) = delete;

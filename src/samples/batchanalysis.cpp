@@ -50,7 +50,7 @@ void describe(const TAudioFileBuf& sample, TSoundFileReport& report) {
     // The lower middle value for an even count: always a period that occurred.
     const size_t middle = (periods.size() - 1) / 2;
     std::nth_element(periods.begin(), periods.begin() + long(middle), periods.end());
-    report.medianPeriod = periods[middle];
+    report.medianSpacing = periods[middle];
 }
 
 } // namespace

@@ -23,10 +23,10 @@ struct TSoundFileReport {
     bool readable = false; // false: error holds the message, nothing else is set
     TStr error;
     int32_t frames = 0;
-    int marks = 0;            // period marks found (the start and the end not counted)
-    int32_t medianPeriod = 0; // frames between consecutive marks (from 0); 0 without marks
-    bool analysed = false;    // the file had no analysis and was analysed now
-    bool written = false;     // ... and the analysis was added to the file
+    int marks = 0;             // period marks found (the start and the end not counted)
+    int32_t medianSpacing = 0; // frames between consecutive marks (from 0); 0 without marks
+    bool analysed = false;     // the file had no analysis and was analysed now
+    bool written = false;      // ... and the analysis was added to the file
 };
 
 // Loads one sound file, analyses it when it has no analysis and, with write, adds

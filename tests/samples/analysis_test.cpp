@@ -230,34 +230,36 @@ TEST(BatchAnalysis, WalksWavThenAiffAddingWhatIsMissing) {
     std::filesystem::create_directories(dir.file("sub/deeper"));
     writeBytes(dir.file("b.wav"), toneWav(3000));
     writeBytes(dir.file("sub/deeper/a.wav"), toneWav(2000));
-    ASSERT_EQ(runCommand("sox " + shellQuote(dir.file("b.wav")) + " " +
-                         shellQuote(dir.file("sub/c.aif"))),
-              0);
+    // AIFF files by either extension (".aiff" is sox's own).
+    for (const char* aiff : {"sub/c.aif", "sub/d.aiff"})
+        ASSERT_EQ(
+            runCommand("sox " + shellQuote(dir.file("b.wav")) + " " + shellQuote(dir.file(aiff))),
+            0);
     writeBytes(dir.file("sub/broken.wav"), {'R', 'I', 'F', 'F', 1, 2});
     writeBytes(dir.file("notes.txt"), {'x'});
 
     std::vector<TSoundFileReport> seen;
     const TBatchCounts first = batchAnalyse(TStr(dir.path().c_str()), true,
                                             [&](const TSoundFileReport& r) { seen.push_back(r); });
-    EXPECT_EQ(first.investigated, 3);
-    EXPECT_EQ(first.analysed, 3);
+    EXPECT_EQ(first.investigated, 4);
+    EXPECT_EQ(first.analysed, 4);
     EXPECT_EQ(first.failed, 1);
     std::vector<std::string> order;
     for (const TSoundFileReport& r : seen)
         order.push_back(std::filesystem::path(r.path.c_str()).lexically_relative(dir.path()));
     EXPECT_EQ(order, (std::vector<std::string>{"b.wav", "sub/broken.wav", "sub/deeper/a.wav",
-                                               "sub/c.aif"}));
+                                               "sub/c.aif", "sub/d.aiff"}));
     EXPECT_FALSE(seen[1].readable);
     EXPECT_FALSE(seen[1].error.isEmpty());
     EXPECT_EQ(seen[0].frames, 3000);
     EXPECT_EQ(seen[0].marks, 3000 / 441 + 1); // and one in the last, partial period
-    EXPECT_EQ(seen[0].medianPeriod, 441);
+    EXPECT_EQ(seen[0].medianSpacing, 441);
     EXPECT_TRUE(seen[0].written);
 
     // Everything now carries its analysis: nothing left to analyse or write.
     const std::vector<uint8_t> kept = readBytes(dir.file("sub/c.aif"));
     const TBatchCounts second = batchAnalyse(TStr(dir.path().c_str()), true);
-    EXPECT_EQ(second.investigated, 3);
+    EXPECT_EQ(second.investigated, 4);
     EXPECT_EQ(second.analysed, 0);
     EXPECT_EQ(readBytes(dir.file("sub/c.aif")), kept);
 }

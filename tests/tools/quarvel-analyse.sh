@@ -32,12 +32,12 @@ cp "$work/tone18.wav" "$work/original.wav"
 size=$(stat -c %s "$work/original.wav")
 
 out=$("$tool" "$work/tone18.wav") || fail "reading exits $?"
-[ "$out" = "$work/tone18.wav: 22050 frames, 51 marks, median period 441 frames" ] ||
+[ "$out" = "$work/tone18.wav: 22050 frames, 51 marks, median mark spacing 441 frames" ] ||
     fail "reading printed: $out"
 cmp -s "$work/tone18.wav" "$work/original.wav" || fail "reading changed the file"
 
 out=$("$tool" --write "$work/tone18.wav") || fail "--write exits $?"
-case $out in *"median period 441 frames (analysis written)") ;; *) fail "--write printed: $out" ;; esac
+case $out in *"median mark spacing 441 frames (analysis written)") ;; *) fail "--write printed: $out" ;; esac
 cmp -s <(tail -c +9 "$work/original.wav") <(head -c "$size" "$work/tone18.wav" | tail -c +9) ||
     fail "an earlier chunk changed"
 [ "$(head -c 4 "$work/tone18.wav")" = RIFF ] || fail "the RIFF header changed"
