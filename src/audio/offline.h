@@ -19,6 +19,10 @@ class TOfflineAudio : public TAudioInOut {
     int inputChannelCount() const override { return 2; }
     void clearBuffers() override {}
 
+    // Tests of the overload handling let it stand in for a live port: its usage then
+    // counts against real time and an overload silences and reduces voices.
+    void standInForLivePort(bool on) { m_standsInForLive = on; }
+
     // Card frames per engine block at factor 1; every factor's cycle divides it.
     static constexpr int32_t kBlockFrames = 224;
 
@@ -36,9 +40,10 @@ class TOfflineAudio : public TAudioInOut {
     void factorHook() override {}
     void silenceHook() override;
     const char* kindText() const override { return ""; }
-    bool runsInRealTime() const override { return false; }
+    bool runsInRealTime() const override { return m_standsInForLive; }
 
   private:
     int16_t* m_blockStart = nullptr; // output block of the running computeBuffer
     int32_t m_blockFrames = 0;
+    bool m_standsInForLive = false;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../mod/modfixture.h"
 #include "audio/demos.h"
 #include "audio/offline.h"
 #include "audio/render.h"
@@ -13,7 +14,6 @@
 #include "base/message.h"
 #include "base/timerservice.h"
 #include "mod/mod.h"
-#include "../mod/modfixture.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ TEST(VoiceReduction, AnOverloadTakesOneVoicePerStepUntilNoneCanGiveThenStopsAudi
     MessageCapture messages;
     TTimerService timers;
     TVoiceReducer reducer(r.ensemble(), r.port(), audio, timers);
-    r.port().setMaxUsage(0); // any work at all is too much
+    r.port().standInForLivePort(true); // offline rendering never overloads
+    r.port().setMaxUsage(0);           // any work at all is too much
     r.start();
     std::vector<int16_t> block(2 * 4410);
     // Renders until the user-interface step has run (the block routine checks once
