@@ -53,8 +53,9 @@ constexpr KModType kMeter = type("Mtr", kHelpMeter, kMeterIn, kNoOutputs, {kPane
 constexpr KModType kLevelLamp =
     type("Lvl", kHelpLamp, kLevelIn, kNoOutputs, {kPanelLamp, 0, 1, 4}, kMono, 1,
          "Lamp that lights while the peak level lies in a range.");
-constexpr KModType kScope = type("Scope", kHelpScope, kScopeIn, kNoOutputs, {kPanelGraph, 0, 1, 11},
-                                 kMono, 1, "Captures a signal and shows it as a trace.");
+constexpr KModType kScope =
+    type("Scope", kHelpScope, kScopeIn, kNoOutputs, {kPanelGraph, 0, 1, 11}, kMono, 1,
+         "Captures a signal and shows it as a trace; its memory holds at most 60 s.");
 
 constexpr KModTypeEntry kEntries[] = {
     {0, 151, &kComment}, {0, 152, &kLamp},  {0, 153, &kLamp},      {0, 154, &kLevelMeter},

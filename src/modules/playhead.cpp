@@ -97,9 +97,19 @@ void leaveRegion(TPlayhead& p, bool forward, const TLoopInputs& loop) {
             return;
         }
         if (p.loopAlternate) {
-            // Reflected at the edge it crossed: forward ones turn at the last frame of
-            // the region, backward ones at the first.
-            p.position = forward ? 2 * (p.loopEnd - 1) - p.position : 2 * p.loopStart - p.position;
+            // Mirrored at the edge it crossed, the region's end going forward and its
+            // start going back, as a whole: position and fraction, 2 x edge - (position
+            // + fraction). A position landing on the end itself stays on the last frame.
+            const int32_t edge = forward ? p.loopEnd : p.loopStart;
+            p.position = 2 * edge - p.position;
+            const float mirrored = 1.0f - p.fraction;
+            if (p.fraction > 0.0f && mirrored < 1.0f) {
+                --p.position;
+                p.fraction = mirrored;
+            } else {
+                p.fraction = 0.0f;
+            }
+            if (p.position < p.loopStart || p.position > p.loopEnd - 1) p.fraction = 0.0f;
             p.position = std::clamp(p.position, p.loopStart, p.loopEnd - 1);
             p.direction = forward ? -1 : 1;
             p.increment = -p.increment;

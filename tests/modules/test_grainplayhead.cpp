@@ -158,4 +158,36 @@ TEST(GrainPlayhead, RingGrainReadsMaskedFramesAcrossTheRingEnd) {
     EXPECT_FLOAT_EQ(l, 0.8f);
 }
 
+// An alternating loop turns at the end of its region going forward and at its start
+// going back, mirroring the whole position there (fraction included): the playhead
+// follows a ball bouncing between those two walls at the increment's speed.
+TEST(SamplePlayhead, AlternatingLoopMirrorsTheWholePosition) {
+    for (const float inc : {0.37f, 0.71f, 1.45f}) {
+        SCOPED_TRACE(inc);
+        HandSample s(12, ramp);
+        TPlayhead& p = s.head;
+        p.loopOn = p.loopAlternate = true;
+        p.gate = 1.0f;
+        p.loopStart = 0;
+        p.loopEnd = 12; // no entry: the region is the whole sample
+        p.position = 5;
+        p.fraction = 0.05f;
+        p.direction = 1;
+        double x = 5.05, step = inc;
+        for (int n = 0; n < 200; ++n) {
+            advancePlayhead(p, p.direction < 0 ? -inc : inc, {});
+            x += step;
+            if (x >= 12.0) {
+                x = 2 * 12.0 - x;
+                step = -step;
+            } else if (x < 0.0) {
+                x = -x;
+                step = -step;
+            }
+            ASSERT_NEAR(p.position + p.fraction, x, 1e-3) << "sample " << n;
+            ASSERT_EQ(p.direction, step > 0 ? 1 : -1) << "sample " << n;
+        }
+    }
+}
+
 } // namespace
