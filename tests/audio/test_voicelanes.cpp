@@ -51,25 +51,44 @@ uint64_t hashStates(const std::vector<bool>& compared) {
     return h;
 }
 
+// Sets the voice forms (and how their inputs are read) for a scope and restores what
+// was set before however the scope is left (an early return, a failed assertion), so
+// that no later test of the same process runs on the wrong forms.
+class TScopedVoiceForms {
+  public:
+    explicit TScopedVoiceForms(TVoiceForms forms, bool rows = true)
+        : m_forms(voiceForms()), m_rows(rowReads()) {
+        setVoiceForms(forms);
+        setRowReads(rows);
+    }
+    ~TScopedVoiceForms() {
+        setVoiceForms(m_forms);
+        setRowReads(m_rows);
+    }
+    TScopedVoiceForms(const TScopedVoiceForms&) = delete;
+    TScopedVoiceForms& operator=(const TScopedVoiceForms&) = delete;
+
+  private:
+    const TVoiceForms m_forms;
+    const bool m_rows;
+};
+
 // The audio routines the ensemble compiles to in either form.
 using TBuild = std::function<void(KEnsemble&)>;
 
 std::vector<TAudioRoutine> routinesOf(const TBuild& build, TVoiceForms forms) {
-    setVoiceForms(forms);
+    const TScopedVoiceForms scoped(forms);
     std::vector<TAudioRoutine> routines;
-    {
-        TOfflineRenderer r;
-        build(r.ensemble());
-        for (int32_t e = 0; e < gAudioList.count; ++e)
-            routines.push_back(gAudioList.routine[e]);
-    }
-    setVoiceForms(TVoiceForms::BestLanes);
+    TOfflineRenderer r;
+    build(r.ensemble());
+    for (int32_t e = 0; e < gAudioList.count; ++e)
+        routines.push_back(gAudioList.routine[e]);
     return routines;
 }
 
 TTrace trace(const TBuild& build, const std::vector<TMidiFileEvent>& events, int32_t frames,
-             TVoiceForms forms, const std::vector<bool>& compared) {
-    setVoiceForms(forms);
+             TVoiceForms forms, const std::vector<bool>& compared, bool rows = true) {
+    const TScopedVoiceForms scoped(forms, rows);
     TTrace t;
     {
         TOfflineRenderer r;
@@ -84,7 +103,6 @@ TTrace trace(const TBuild& build, const std::vector<TMidiFileEvent>& events, int
             t.output.push_back(frame[1]);
         }
     }
-    setVoiceForms(TVoiceForms::BestLanes);
     return t;
 }
 
@@ -118,9 +136,7 @@ std::vector<int16_t> expectSameBits(const TBuild& build, const std::vector<TMidi
         for (bool rows : {true, false}) {
             SCOPED_TRACE(f == TVoiceForms::Lanes ? "plain forms" : "best forms");
             SCOPED_TRACE(rows ? "row reads" : "reads voice by voice");
-            setRowReads(rows);
-            const TTrace lanes = trace(build, events, frames, f, compared);
-            setRowReads(true);
+            const TTrace lanes = trace(build, events, frames, f, compared, rows);
             EXPECT_EQ(firstDifference(lanes.stateHash, single.stateHash), -1)
                 << "first frame whose states differ";
             EXPECT_EQ(firstDifference(lanes.output, single.output), -1)
@@ -165,17 +181,14 @@ TEST(VoiceLanes, DemosAndWorkloadsMatchTheOneVoiceFormsBitForBit) {
 bool formsDiffer(const TBuild& build, int32_t group, int32_t type) {
     std::vector<TAudioRoutine> forms[2];
     for (TVoiceForms f : {TVoiceForms::Lanes, TVoiceForms::OneVoice}) {
-        setVoiceForms(f);
-        {
-            TOfflineRenderer r;
-            build(r.ensemble());
-            for (int32_t e = 0; e < gAudioList.count; ++e) {
-                const KSModul& m = *gAudioList.run[e]->module;
-                if (m.group == group && m.type == type)
-                    forms[f == TVoiceForms::OneVoice].push_back(gAudioList.routine[e]);
-            }
+        const TScopedVoiceForms scoped(f);
+        TOfflineRenderer r;
+        build(r.ensemble());
+        for (int32_t e = 0; e < gAudioList.count; ++e) {
+            const KSModul& m = *gAudioList.run[e]->module;
+            if (m.group == group && m.type == type)
+                forms[f == TVoiceForms::OneVoice].push_back(gAudioList.routine[e]);
         }
-        setVoiceForms(TVoiceForms::BestLanes);
     }
     return forms[0] != forms[1];
 }
@@ -314,7 +327,7 @@ KSModul* findNode(KEnsemble& ens, const std::function<bool(const KSModul&)>& mat
 // a mono source that every voice reads, moved back, then the filter's envelope deleted (its input
 // left unwired). Returns the output of every frame.
 std::vector<int16_t> renderRewired(TVoiceForms forms, int32_t voices) {
-    setVoiceForms(forms);
+    const TScopedVoiceForms scoped(forms);
     std::vector<int16_t> out;
     {
         TOfflineRenderer r;
@@ -352,7 +365,6 @@ std::vector<int16_t> renderRewired(TVoiceForms forms, int32_t voices) {
             out.insert(out.end(), block.begin(), block.end());
         }
     }
-    setVoiceForms(TVoiceForms::BestLanes);
     return out;
 }
 
