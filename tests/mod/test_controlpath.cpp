@@ -84,4 +84,35 @@ TEST_F(ControlPath, ValuesOutsideTheRangeAreRefused) {
     EXPECT_EQ(error, "-1 is not a position of the switch \"Wave\" (0 to 1)");
 }
 
+// The edges a value may take: both ends of a range (also of one whose maximum lies
+// below its minimum, as "Res" runs from 1 down to -1) and the last position of a
+// switch; just past an end is refused.
+TEST_F(ControlPath, RangeEndsAndTheLastSwitchPositionAreAccepted) {
+    KSModul* res = nullptr;
+    {
+        std::string error;
+        res = findControl(*ens.top(), "Synth/Filter/Res", error);
+        ASSERT_NE(res, nullptr) << error;
+    }
+    const struct {
+        KSModul* control;
+        double value;
+        bool accepted;
+        int32_t position; // after an accepted value
+    } cases[] = {
+        {cutoff, 0.0, true, 0},  {cutoff, 127.0, true, 127}, {cutoff, 127.001, false, 0},
+        {res, 1.0, true, 0},     {res, -1.0, true, 127},     {res, 1.001, false, 0},
+        {res, -1.001, false, 0}, {button, 0.0, true, 0},     {wave, 1.0, true, 1},
+        {wave, 0.0, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.control->label.c_str() << " = " << c.value);
+        std::string error;
+        const int32_t before = c.control->currentPosition();
+        EXPECT_EQ(setControlValue(*c.control, c.value, error), c.accepted) << error;
+        EXPECT_EQ(c.control->currentPosition(), c.accepted ? c.position : before);
+        EXPECT_EQ(error.empty(), c.accepted);
+    }
+}
+
 } // namespace

@@ -296,3 +296,113 @@ TEST(StructFileOld, HostileCountsAndNestingAreRefused) {
         EXPECT_EQ(doc.top()->childCount(), 0) << c.what;
     }
 }
+
+// Every layout threshold of the top instrument's record: the record is written at the
+// version that adds a field and at the one before, each item carrying a value of its
+// own, and the field read must be the written value from the threshold on and the
+// default (or the old form's conversion) below it. A threshold off by one reads the
+// items after it out of place, so the checks of the later fields catch that too.
+namespace {
+
+// A top instrument record of version v whose items carry values to recognise.
+void markedTopInstrument(TFileBuilder& b, int32_t v) {
+    b.tag("KSModul");
+    b.i(TFileBuilder::header(v));
+    if (v >= 101) b.s("Module");
+    b.i(0), b.i(0), b.i(9), b.i(0);
+    b.i(-1), b.i(0);
+    if (v < 120) b.i(0), b.i(0), b.i(0);
+    b.i(0);
+    if (v < 120) b.i(0);
+    b.i(0);
+    if (v < 120) b.i(0);
+    b.i(0), b.i(0), b.i(0);
+    if (v < 120) b.i(0), b.i(0);
+    b.i(0);
+    b.i(kTextsFollow);
+    if (v < 120) b.i(0);
+    if (v >= 157) {
+        b.i(31), b.i(32), b.i(41), b.i(42), b.i(43), b.i(44); // structure scroll and rect
+        b.i(51), b.i(52), b.i(61), b.i(62), b.i(63), b.i(64); // panel scroll and rect
+    } else {
+        for (int32_t g : {141, 142, 143, 144, 145, 146, 147, 148})
+            b.i(g);
+    }
+    if (v >= 192) b.i(5), b.i(6);
+    if (v >= 195) b.i(7);
+    if (v >= 200) b.i(8), b.i(9), b.s(""), b.s(""), b.s(""), b.s("");
+    if (v >= 122) b.i(110);
+    // Instrument data.
+    b.i(1), b.i(0), b.i(127), b.i(64), b.i(66);
+    if (v < 197) b.i(1);
+    b.i(0), b.i(0);
+    if (v >= 144) b.f(0.5f);
+    if (v >= 145) b.f(0.25f);
+    b.i(3); // MIDI channel 4 (stored and held 0-based)
+    if (v >= 142)
+        b.i(0);
+    else
+        for (int k = 0; k < kSnapshots; ++k)
+            b.s(""), b.i(0);
+    if (v >= 197) b.i(0);
+    if (v >= 190) b.i(11), b.i(12);
+    b.end();
+}
+
+} // namespace
+
+TEST(StructFileOld, EveryThresholdOfTheInstrumentRecord) {
+    const struct {
+        int32_t version;
+        const char* adds;
+        bool (*read)(const KSModul& top); // the field holds the written value
+    } thresholds[] = {
+        {144, "the instrument's tune",
+         [](const KSModul& t) { return t.ownInstr()->tune() == 0.5f; }},
+        {145, "the unison spread",
+         [](const KSModul& t) { return t.ownInstr()->unisonSpread == 0.25f; }},
+        {157, "window rectangles and scrolls",
+         [](const KSModul& t) {
+             return t.structScroll == TPnt{31, 32} && t.structRect.left == 41 &&
+                    t.panelRect.bottom == 64;
+         }},
+        {190, "the panel's insert position",
+         [](const KSModul& t) {
+             return t.panelInsert == TPnt{11, 12};
+         }},
+        {192, "the window states",
+         [](const KSModul& t) { return t.windowState[0] == 5 && t.windowState[1] == 6; }},
+        {195, "the panel option", [](const KSModul& t) { return t.panelOption == 7; }},
+        {197, "one channel and the program map",
+         [](const KSModul& t) { return t.ownInstr()->midiChannel() == 3; }},
+        {200, "the panel words",
+         [](const KSModul& t) { return t.panelWords[0] == 8 && t.panelWords[1] == 9; }},
+    };
+    for (const auto& c : thresholds)
+        for (const int32_t v : {c.version - 1, c.version}) {
+            SCOPED_TRACE(testing::Message() << c.adds << ", version " << v);
+            TFileBuilder b;
+            b.preamble();
+            b.ensemble(std::max(v, 151), 44100);
+            markedTopInstrument(b, v);
+            KEnsemble doc;
+            MessageCapture messages;
+            ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
+            const KSModul& top = *doc.top();
+            if (c.version != 197) EXPECT_EQ(c.read(top), v >= c.version);
+            // Whatever the version, the items of the record are read in their places.
+            EXPECT_EQ(top.ownInstr()->midiChannel(), 3);
+            EXPECT_EQ(top.ownInstr()->tune(), v >= 144 ? 0.5f : 0.0f);
+            EXPECT_EQ(top.ownInstr()->unisonSpread, v >= 145 ? 0.25f : 0.05f);
+            EXPECT_EQ(top.panelInsert == (TPnt{11, 12}), v >= 190);
+            if (v < 157) {
+                EXPECT_EQ(top.structRect.left, 141 - 12);
+                EXPECT_EQ(top.structRect.top, 142 - 57);
+                EXPECT_EQ(top.panelRect.top, 146 - 31);
+            }
+            if (v < 192) {
+                EXPECT_EQ(top.windowState[0], 0);
+                EXPECT_EQ(top.windowState[1], 1) << "the top instrument's window shows";
+            }
+        }
+}

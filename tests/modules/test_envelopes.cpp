@@ -7,6 +7,7 @@
 // Hz, safely between whole samples. Time 40 is 100 ms (rate 10/s), time 0 is 1 ms.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/engineconsts.h"
@@ -252,6 +253,37 @@ TEST_F(Envelopes, RampEnvelopeReportsItsStages) {
     EXPECT_EQ(out(m, "St"), -1.0f);
     EXPECT_EQ(runUntil([&] { return out(m, "St") == 0.0f; }, 5000), 988);
     EXPECT_EQ(out(m, "Out"), 0.0f);
+}
+
+// Every ramp envelope, once at its sustain stage, holds the sustain level exactly and
+// reports no further stage while the gate stays on, however long; the gate's end
+// then releases it to 0.
+TEST_F(Envelopes, RampEnvelopesHoldTheirSustainWhileTheGateIsOn) {
+    const struct {
+        int32_t type;
+        int ramps;
+    } members[] = {{183, 3}, {184, 4}, {185, 5}};
+    for (const auto& c : members) {
+        SCOPED_TRACE(c.type);
+        KSModul* m = add(0, c.type);
+        for (int k = 1; k <= c.ramps; ++k)
+            send(m, ("T" + std::to_string(k)).c_str(), 20.0f);
+        for (int k = 1; k < c.ramps; ++k)
+            send(m, ("L" + std::to_string(k)).c_str(), k % 2 ? 1.0f : 0.5f);
+        send(m, "TR", 20.0f);
+        send(m, "LS", 0.25f);
+        send(m, "G", 0.8f);
+        const float sustainStage = static_cast<float>(c.ramps + 1);
+        ASSERT_GT(runUntil([&] { return out(m, "St") == sustainStage; }, 44100), 0);
+        for (int n = 0; n < 2 * 44100; ++n) {
+            run(1);
+            ASSERT_FLOAT_EQ(out(m, "Out"), 0.8f * 0.25f) << "sample " << n;
+            ASSERT_EQ(out(m, "St"), sustainStage) << "sample " << n;
+        }
+        send(m, "G", 0.0f);
+        EXPECT_GT(runUntil([&] { return out(m, "St") == 0.0f; }, 44100), 0);
+        EXPECT_EQ(out(m, "Out"), 0.0f);
+    }
 }
 
 // Levels closer than 0.004 to the level before (0 before L1), then to the one after,

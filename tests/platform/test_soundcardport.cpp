@@ -3,6 +3,7 @@
 // of small and large blocks that holds the queue at its target, the play-ahead
 // adjustment while streaming, the averages, and input read record-ahead behind the
 // card into the engine's Audio In.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -315,6 +316,51 @@ TEST_F(SoundCardPort, InputArrivesRecordAheadBehindTheCardInOrder) {
         ASSERT_EQ(played[2 * (2240 + i) + 1], static_cast<int16_t>(10000 - i * 3)) << "frame " << i;
     }
     EXPECT_EQ(played[2 * (2240 + kFrames)], 0) << "nothing more was recorded";
+}
+
+// The same at an engine rate of 88200 Hz (two engine samples per card frame), with
+// the queue now below, now above its target so that small and large blocks mix and
+// the record-ahead silence ends inside a block: the input goes in through the
+// factor's conversion and comes out through the output's, which together give each
+// frame the mean of it and the frame before.
+TEST_F(SoundCardPort, InputArrivesRecordAheadBehindAtOtherRatesAndMixedBlocks) {
+    constexpr int32_t kFrames = 3000;
+    std::vector<int16_t> left, right;
+    for (int32_t i = 0; i < kFrames; ++i) {
+        left.push_back(static_cast<int16_t>(i * 7 - 10000));
+        right.push_back(static_cast<int16_t>(10000 - i * 3));
+        recorded.push_back(left.back());
+        recorded.push_back(right.back());
+    }
+    TSettings::writeNumber("MmeInDelay", 50); // 10 large blocks: 2240 frames of silence
+    start(true);
+    ASSERT_NE(in, nullptr);
+    gSampleRateFactor.set(2.0f);
+    std::vector<int16_t> played;
+    std::vector<size_t> sizes;
+    for (int n = 0; played.size() < 2 * (2240 + kFrames + 224); ++n)
+        for (const auto& b : tickAhead(n % 3 == 0 ? 81 : 80)) {
+            played.insert(played.end(), b.begin(), b.end());
+            sizes.push_back(b.size() / 2);
+        }
+    ASSERT_NE(std::count(sizes.begin(), sizes.end(), size_t(216)), 0) << "small blocks too";
+    size_t edge = 0;
+    bool silenceEndsInABlock = true;
+    for (size_t z : sizes) {
+        edge += z;
+        if (edge == 2240) silenceEndsInABlock = false;
+    }
+    EXPECT_TRUE(silenceEndsInABlock);
+    for (size_t f = 0; f < 2240; ++f)
+        ASSERT_EQ(played[2 * f], 0) << "record-ahead frame " << f << " is not silent";
+    const auto mean = [](const std::vector<int16_t>& v, int32_t i) {
+        return static_cast<int16_t>((i > 0 ? v[size_t(i - 1)] + v[size_t(i)] : v[0]) / 2);
+    };
+    for (int32_t i = 0; i < kFrames; ++i) {
+        ASSERT_NEAR(played[2 * (2240 + i)], mean(left, i), 1) << "frame " << i;
+        ASSERT_NEAR(played[2 * (2240 + i) + 1], mean(right, i), 1) << "frame " << i;
+    }
+    gSampleRateFactor.set(1.0f);
 }
 
 TEST_F(SoundCardPort, AStructureWithoutAudioInNeverOpensTheInput) {
