@@ -43,6 +43,9 @@ enum : uint32_t {
     kModAutoVoiceReduction = 1u << (8 + 4),
     kModShowInInstr = 1u << (8 + 5),    // shown on the instrument's own panel
     kModShowInEnsemble = 1u << (8 + 6), // shown on the ensemble panel
+    kModLabelHidden = 1u << (16 + 2),   // panel control drawn without its label
+    kModValueHidden = 1u << (16 + 3),   // ... without its value
+    kModSmallDesign = 1u << (16 + 4),   // ... in the small design
     // The remaining bits of bytes 1 to 3 belong to the panel controls.
 };
 

@@ -21,6 +21,10 @@ constexpr int32_t kBindingKindShift = 1;
 constexpr int32_t kBindingKindMask = 3 << kBindingKindShift;
 constexpr int32_t kBindingIncremental = 1 << 3;
 constexpr int32_t kBindingBits = kBindingRemote | kBindingKindMask | kBindingIncremental;
+// Further MIDI options of a panel control, kept in the same word beside the binding.
+constexpr int32_t kBindingSoftTakeover = 1 << 4;
+constexpr int32_t kBindingPanelToMidi = 1 << 5;
+constexpr int32_t kBindingRemoteToMidi = 1 << 6;
 
 // Sample players whose records hold a sample map.
 inline bool isSamplePlayer(int32_t t) {

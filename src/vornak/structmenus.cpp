@@ -15,6 +15,8 @@
 #include "sky/menus.h"
 #include "vornak/insertmenu.h"
 #include "vornak/modgeom.h"
+#include "vornak/modprp.h"
+#include "vornak/portprp.h"
 #include "vornak/qtext.h"
 #include "vornak/structviews.h"
 #include "vornak/structwnd.h"
@@ -92,6 +94,7 @@ void TStructWnd::registerCommands() {
     t.add(
         3022, [this] { m_app.openStructure(*m_container.parent); },
         [this] { return m_container.parent != nullptr; });
+    t.add(3003, [this] { openModuleProperties(m_container, this); });
     t.add(3101, [this] {
         TFileName name(readFolderSetting("MacroWorkDir"), TStr(), 0);
         if (name.openDialog("Open Macro", kFileMdl - 1)) insertFile(qs(name.fullPath()));
@@ -113,6 +116,7 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
         if (name.saveDialog("Save As", instr ? kFileIsm - 1 : kFileMdl - 1))
             saveModule(m, name.fullPath());
     });
+    t.add(4000, [this, &m] { openModuleProperties(m, this); });
     t.add(4012, [this, &m] { m_app.openStructure(m); });
     t.add(
         4014,
@@ -159,6 +163,7 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
         menu->setTitle("Processing Module");
     }
     addCommandItem(menu, 4000, "Pr&operties", router);
+    setDefaultItem(menu, m.isMacro() ? 4012 : m.isInstrument() ? 4013 : 4000);
     if (isSamplePlayer(m) || isTapedeck(m)) {
         menu->addSeparator();
         addCommandItem(menu, 4001, "&Load Audio...", router);
@@ -180,7 +185,10 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
 }
 
 void TStructWnd::moduleDefault(TModView& view) {
-    if (view.module.isMacro()) m_app.openStructure(view.module);
+    if (view.module.isMacro())
+        m_app.openStructure(view.module);
+    else if (!view.module.isInstrument() && !view.module.isAudioIn() && !view.module.isAudioOut())
+        openModuleProperties(view.module, this);
 }
 
 KSModul* TStructWnd::createControl(TPortView& port) {
@@ -222,7 +230,9 @@ std::unique_ptr<QMenu> TStructWnd::portMenu(TPortView& port) {
     if (port.isInput()) addCommandItem(menu, 4000, "&Create Control", router);
     addCommandItem(menu, 4001, "&Wire/Unwire", router);
     addCommandItem(menu, 4002, "&Mute", router);
+    t.add(4003, [this, &port] { TPortPrp(port.in, port.out, this).exec(); });
     addCommandItem(menu, 4003, "Pr&operties", router);
+    setDefaultItem(menu, 4003);
     refreshMenu(menu, router);
     return std::move(cm.menu);
 }
