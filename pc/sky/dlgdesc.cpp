@@ -111,6 +111,14 @@ std::unique_ptr<TCtrler> ctrlerOf(const DField& f) {
         return std::make_unique<TCtrlerButton>(new QPushButton(label), f.id);
     case DKind::Bmp:
         return std::make_unique<TCtrlerBmp>(new QLabel, f.id, picture(f.picture));
+    case DKind::Param:
+        return std::make_unique<TSliderParam>(f.id,
+                                              TSliderParam::Form{.prefix = label,
+                                                                 .suffix = f.suffix,
+                                                                 .low = boundedLow(f),
+                                                                 .high = boundedHigh(f),
+                                                                 .noteName = f.noteName},
+                                              boundedLow(f));
     case DKind::Separator: {
         auto* line = new QFrame;
         line->setFrameShape(QFrame::HLine);

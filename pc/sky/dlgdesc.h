@@ -36,6 +36,7 @@ enum class DKind : int32_t {
     Button,    // push button (the label is its text)
     Bmp,       // picture number `picture`
     Separator, // a line
+    Param,     // labelled slider (TSliderParam): the label is its prefix
 };
 
 struct DField {
@@ -50,7 +51,9 @@ struct DField {
     double high = kNoLimit;
     QStringList choices{};
     int32_t picture = 0;
-    bool disabled = false; // shown, not editable
+    bool disabled = false;   // shown, not editable
+    const char* suffix = ""; // labelled sliders: after the value
+    bool noteName = false;   // labelled sliders: the key's name after the value
 };
 
 // Builds the sheet of the table: pages, groups, widgets and their controls, filled.

@@ -94,6 +94,10 @@ TPrpPage* TPrpSheet::currentPage() const {
     return static_cast<TPrpPage*>(m_tabs->currentWidget());
 }
 
+void TPrpSheet::showPage(int32_t index) {
+    m_tabs->setCurrentIndex(index);
+}
+
 TCtrler* TPrpSheet::ctrler(int32_t id) const {
     for (const TPrpPage* p : m_pages)
         if (TCtrler* c = p->ctrler(id)) return c;

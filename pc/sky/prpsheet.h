@@ -71,8 +71,9 @@ class TPrpSheet : public QDialog {
     TPrpPage* addPage(const QString& title);
     int32_t pageCount() const { return static_cast<int32_t>(m_pages.size()); }
     TPrpPage* page(int32_t index) const { return m_pages.at(static_cast<size_t>(index)); }
-    // The page in front.
+    // The page in front, and bringing one to the front.
     TPrpPage* currentPage() const;
+    void showPage(int32_t index);
 
     // The control of the id on any page, or null.
     TCtrler* ctrler(int32_t id) const;

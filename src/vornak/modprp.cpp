@@ -23,6 +23,7 @@
 #include "vornak/instrprp.h"
 #include "vornak/prpfields.h"
 #include "vornak/qtext.h"
+#include "vornak/samplerprp.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
 
@@ -323,6 +324,10 @@ void TModPrp::repaint() {
 void openModuleProperties(KSModul& module, QWidget* parent) {
     if (module.isInstrument()) {
         TInstrPrp(module, parent).exec();
+        return;
+    }
+    if (isSampleMapDialog(moduleDialogOf(module.group, module.type)) && module.sampleMap()) {
+        TSamplerPrp(module, parent).exec();
         return;
     }
     TModPrp(module, parent).exec();

@@ -72,6 +72,44 @@ const std::map<int32_t, DField>& moduleFieldKinds() {
              .label = "Colour",
              .choices = {"Red", "Green", "Blue", "Yellow"}},
             {.id = kFieldSyncRate, .kind = DKind::Menu, .label = "Rate"},
+            {.id = kMapLoad, .kind = DKind::Button, .label = "Load"},
+            {.id = kMapAdd, .kind = DKind::Button, .label = "Add"},
+            {.id = kMapSort, .kind = DKind::Button, .label = "Sort"},
+            {.id = kMapSave, .kind = DKind::Button, .label = "Save"},
+            {.id = kMapList, .kind = DKind::List, .label = "Samples"},
+            {.id = kMapReplace, .kind = DKind::Button, .label = "Replace"},
+            {.id = kMapDelete, .kind = DKind::Button, .label = "Delete"},
+            {.id = kMapEdit, .kind = DKind::Button, .label = "Edit"},
+            {.id = kMapReload, .kind = DKind::Button, .label = "Reload"},
+            {.id = kMapLeftSplit,
+             .kind = DKind::Param,
+             .label = "Left Split: ",
+             .low = 0,
+             .high = 127,
+             .noteName = true},
+            {.id = kMapRootKey,
+             .kind = DKind::Param,
+             .label = "Root Key: ",
+             .low = 0,
+             .high = 127,
+             .noteName = true},
+            {.id = kMapDetune,
+             .kind = DKind::Param,
+             .label = "Detune: ",
+             .low = -100,
+             .high = 100,
+             .suffix = " Cent"},
+            {.id = kMapGain, .kind = DKind::Param, .label = "Gain: ", .low = -48, .high = 18},
+            {.id = kMapPan, .kind = DKind::Param, .label = "Pan: ", .low = -100, .high = 100},
+            {.id = kMapDirection,
+             .kind = DKind::Switch,
+             .label = "Direction",
+             .choices = {"Forward", "Backward"}},
+            {.id = kMapLoop, .kind = DKind::Boolean, .label = "Loop On / Off"},
+            {.id = kMapAlternating, .kind = DKind::Boolean, .label = "Alternating Loop"},
+            {.id = kMapLoopInRelease, .kind = DKind::Boolean, .label = "Loop in Release"},
+            {.id = kMapInformed, .kind = DKind::Boolean, .label = "Signal - Informed Re-Synthesis"},
+            {.id = kMapApplyToAll, .kind = DKind::Button, .label = "Apply to all Samples in Map"},
             {.id = kFieldSyncDuration, .kind = DKind::Menu, .label = "Duration"},
         };
         std::map<int32_t, DField> m;
@@ -243,15 +281,46 @@ std::map<int32_t, std::vector<DField>> makeModuleDialogs() {
                              {"Buffer", {{kFieldMax, "Max Buffer [ms]", 0, kLength}}},
                              {"Panel Appearance", graphPanel}});
     // The sample-map pages: their general part; the map itself has a page of its own.
-    const std::vector<DField> sampleGeneral =
-        fieldsOf({{"General", generalWith({{kFieldVoices},
-                                           {kFieldMono},
-                                           {kFieldMute},
-                                           {kFieldInInstrument},
-                                           {kFieldInEnsemble},
-                                           {kFieldBackupSound, "Backup Sound"}})}});
-    for (int32_t dlg : {kDlgSampler, kDlgSamplerLoop, kDlgResynth, kDlgPitchFormer, kDlgBeatLoop})
-        d[dlg] = sampleGeneral;
+    const TPage sampleGeneral{"General", generalWith({{kFieldVoices},
+                                                      {kFieldMono},
+                                                      {kFieldMute},
+                                                      {kFieldInInstrument},
+                                                      {kFieldInEnsemble},
+                                                      {kFieldBackupSound, "Backup Sound"}})};
+    const TPage mapPage{"Sample Map",
+                        {{kFieldFile, "Map"},
+                         {kMapList},
+                         {kMapLoad},
+                         {kMapAdd},
+                         {kMapSort},
+                         {kMapSave},
+                         {kFieldQuality}}};
+    // The entry's sliders and switches by page: root key and detune where the sample
+    // plays at a pitch, gain and pan on the re-synthesis pages, loop options where
+    // the player loops.
+    struct TEntryForm {
+        int32_t dialog;
+        bool pitch, level, loopOptions;
+        const char* informed; // null: none
+    };
+    const TEntryForm forms[] = {
+        {kDlgSampler, true, false, false, nullptr},
+        {kDlgSamplerLoop, true, false, true, nullptr},
+        {kDlgResynth, true, true, true, "Signal - Informed Re-Synthesis"},
+        {kDlgPitchFormer, false, true, true, nullptr},
+        {kDlgBeatLoop, true, true, false, "Align Phase"},
+    };
+    for (const TEntryForm& f : forms) {
+        std::vector<TUse> entry = {
+            {kMapReplace}, {kMapDelete}, {kMapEdit}, {kMapReload}, {kMapLeftSplit}};
+        if (f.pitch) entry.insert(entry.end(), {{kMapRootKey}, {kMapDetune}});
+        if (f.level) entry.insert(entry.end(), {{kMapGain}, {kMapPan}});
+        entry.insert(entry.end(), {{kMapDirection}, {kMapLoop}});
+        if (f.loopOptions) entry.insert(entry.end(), {{kMapAlternating}, {kMapLoopInRelease}});
+        if (f.informed) entry.push_back({kMapInformed, f.informed});
+        entry.push_back({kMapApplyToAll});
+        d[f.dialog] = fieldsOf({sampleGeneral, mapPage, {"Selected Sample", entry}});
+    }
     return d;
 }
 

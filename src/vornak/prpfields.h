@@ -47,6 +47,30 @@ enum TModField : int32_t {
     kFieldSyncDuration = 3741,
 };
 
+// Controls of the sample-map pages.
+enum TMapField : int32_t {
+    kMapDetune = 3500,
+    kMapRootKey = 3501,
+    kMapLeftSplit = 3502,
+    kMapGain = 3503,
+    kMapPan = 3504,
+    kMapLoad = 3580,
+    kMapAdd = 3581,
+    kMapSort = 3582,
+    kMapSave = 3583,
+    kMapReplace = 3584,
+    kMapDelete = 3585,
+    kMapEdit = 3586,
+    kMapReload = 3587,
+    kMapApplyToAll = 3598,
+    kMapLoop = 3665,
+    kMapLoopInRelease = 3676,
+    kMapInformed = 3677,
+    kMapAlternating = 3679,
+    kMapDirection = 3711, // "Forward", "Backward"
+    kMapList = 3780,
+};
+
 // Controls of the instrument dialog.
 enum TInstrField : int32_t {
     kInstrLabel = 3620,

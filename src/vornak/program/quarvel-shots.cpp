@@ -1,6 +1,8 @@
-// quarvel-shots OUTDIR: pictures of the desktop program for the documentation, made
-// by the program itself: the main window with a demo ensemble, a nested macro, and
-// a structure window's context menu. Run offscreen (QT_QPA_PLATFORM=offscreen).
+// quarvel-shots ENSEMBLE OUTDIR [SAMPLE...]: pictures of the desktop program for the
+// documentation, made by the program itself: the main window with a demo ensemble, a
+// nested macro, a structure window's context menu, and property dialogs (a fader, a
+// delay, the instrument, and a Sampler's map holding the samples given). Run offscreen
+// (QT_QPA_PLATFORM=offscreen).
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +16,12 @@
 
 #include "base/settings.h"
 #include "mod/mod.h"
+#include "mod/typenumbers.h"
 #include "sky/mainframe.h"
+#include "vornak/instrprp.h"
+#include "vornak/modprp.h"
+#include "vornak/prpfields.h"
+#include "vornak/samplerprp.h"
 #include "vornak/structviews.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
@@ -60,12 +67,51 @@ KSModul* addMacro(KEnsemble& ens) {
     return macro;
 }
 
+// One page of a property dialog, as it shows on the screen.
+bool shootSheet(TPrpSheet& sheet, int32_t page, const QString& path) {
+    sheet.showPage(page);
+    sheet.show();
+    QApplication::processEvents();
+    const bool ok = save(sheet.grab(), path);
+    sheet.hide();
+    return ok;
+}
+
+bool shootDialogs(KEnsemble& ens, const QDir& out, const QStringList& samples) {
+    KSModul* fader = nullptr;
+    KSModul* delay = nullptr;
+    KSModul* sampler = nullptr;
+    {
+        KChangeBracket bracket(&ens);
+        fader = ens.top()->createChild(kGroupSource, kSourceFader);
+        fader->label = "Cutoff";
+        fader->flags &= ~kModLabelFollows;
+        fader->midiRemote = true;
+        fader->midiNumber = 74;
+        delay = ens.top()->createChild(kGroupBasic, kBasicStaticDelay);
+        sampler = ens.top()->createChild(kGroupBasic, kBasicSampler);
+    }
+    bool ok = shootSheet(TModPrp(*fader).sheet(), 2, out.filePath("fader-properties.png"));
+    ok = shootSheet(TModPrp(*delay).sheet(), 1, out.filePath("delay-properties.png")) && ok;
+    ok = shootSheet(TInstrPrp(*ens.top()).sheet(), 0, out.filePath("instrument-properties.png")) &&
+         ok;
+    TSamplerPrp page(*sampler);
+    for (const QString& sample : samples)
+        page.addSample(sample);
+    page.select(0);
+    ok = shootSheet(page.sheet(), 1, out.filePath("sample-map.png")) && ok;
+    return shootSheet(page.sheet(), 2, out.filePath("selected-sample.png")) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::strcmp(argv[1], "--help") == 0) {
-        std::fputs("Usage: quarvel-shots ENSEMBLE OUTDIR\n"
-                   "Writes main-window.png, nested-macro.png and context-menu.png.\n",
+    if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
+        std::fputs("Usage: quarvel-shots ENSEMBLE OUTDIR [SAMPLE...]\n"
+                   "Writes main-window.png, nested-macro.png, context-menu.png and the\n"
+                   "property dialogs fader-properties.png, delay-properties.png,\n"
+                   "instrument-properties.png, sample-map.png and selected-sample.png\n"
+                   "(the map holding the SAMPLE files).\n",
                    argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;
     }
@@ -107,5 +153,10 @@ int main(int argc, char** argv) {
     }
     menu->hide();
     ok = save(shot, out.filePath("context-menu.png")) && ok;
+
+    QStringList samples;
+    for (int i = 3; i < argc; ++i)
+        samples << QString::fromLocal8Bit(argv[i]);
+    ok = shootDialogs(app.ensemble(), out, samples) && ok;
     return ok ? 0 : 1;
 }
