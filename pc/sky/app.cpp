@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include "sky/guard.h"
 #include "sky/mainframe.h"
 
 namespace {
@@ -47,8 +48,10 @@ void DApp::runIdle() {
     const size_t n = m_idle.size();
     for (size_t i = 0; i < n; ++i) {
         const DTimerCallback action = m_idle[i].action;
-        if (action && action(m_idle[i].arg) == 0 && m_idle[i].action == action)
-            m_idle[i].action = nullptr;
+        if (!action) continue;
+        int32_t again = 0; // an action that raised runs no more
+        runGuarded([&] { again = action(m_idle[i].arg); });
+        if (again == 0 && m_idle[i].action == action) m_idle[i].action = nullptr;
     }
     std::erase_if(m_idle, [](const Idle& i) { return !i.action; });
     if (m_idle.empty()) m_idleTimer->stop();

@@ -66,6 +66,10 @@ void DMainFrame::refreshItems() {
 }
 
 void DMainFrame::closeEvent(QCloseEvent* event) {
+    if (mayClose && !mayClose()) {
+        event->ignore();
+        return;
+    }
     if (onClose) onClose();
     const QRect r = geometry();
     TSettingsBatch batch;

@@ -35,6 +35,8 @@ class DMainFrame : public QMainWindow {
     // on a timer, so that shortcuts and toolbar buttons follow the enablers too).
     void refreshItems();
 
+    // Asked first when the frame is about to close; false keeps it open.
+    std::function<bool()> mayClose;
     // Runs before the frame closes (the application's exit steps).
     std::function<void()> onClose;
 

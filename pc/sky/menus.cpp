@@ -5,7 +5,7 @@
 #include <QKeySequence>
 #include <QMenu>
 
-#include "base/message.h"
+#include "sky/guard.h"
 
 int32_t commandIdOf(const QAction* action) {
     bool ok = false;
@@ -24,13 +24,7 @@ QKeySequence shortcutOfKeyText(const QString& keyText) {
 
 void runCommand(const DCmd* cmd) {
     if (!cmd || !cmd->isEnabled()) return;
-    // An error raised by a command has left every change bracket by the time it
-    // arrives here, so the message box never holds up the audio thread.
-    try {
-        cmd->execute();
-    } catch (const TError&) {
-        showCurrentError();
-    }
+    runGuarded(cmd->execute);
 }
 
 QAction* addCommandItem(QMenu* menu, int32_t id, const QString& text, DRouter router) {

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include "sky/guard.h"
+
 int32_t DTimerSet::ticksFor(int32_t periodMs) {
     return std::max<int32_t>(1, (periodMs + kTickMs - 1) / kTickMs);
 }
@@ -47,8 +49,9 @@ void DTimerSet::tick() {
         if (!m_entries[i].callback || --m_entries[i].countdown > 0) continue;
         m_entries[i].countdown = m_entries[i].reload;
         const DTimerCallback callback = m_entries[i].callback;
-        if (callback(m_entries[i].arg) == 0 && m_entries[i].callback == callback)
-            m_entries[i].callback = nullptr;
+        int32_t again = 0; // a callback that raised runs no more
+        runGuarded([&] { again = callback(m_entries[i].arg); });
+        if (again == 0 && m_entries[i].callback == callback) m_entries[i].callback = nullptr;
     }
     m_inTick = false;
     compact();

@@ -9,6 +9,7 @@
 #include <QToolTip>
 
 #include "sky/app.h"
+#include "sky/guard.h"
 
 TTView::~TTView() {
     stopTimer();
@@ -293,7 +294,10 @@ bool DViewWnd::event(QEvent* event) {
             QToolTip::showText(help->globalPos(), text, this);
         return true;
     }
-    return QWidget::event(event);
+    // Every pointer, key and paint handler of a view window runs inside this call.
+    bool handled = true;
+    runGuarded([&] { handled = QWidget::event(event); });
+    return handled;
 }
 
 QString breakHintLines(const QString& text, int width) {

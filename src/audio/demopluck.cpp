@@ -5,12 +5,13 @@
 #include <memory>
 
 #include "audio/demos.h"
-#include "base/names.h"
+#include "base/filename.h"
+#include "base/privatetemp.h"
 #include "base/tstr.h"
 #include "samples/audiofile.h"
 
 TStr writeToneSample(const TToneSpec& tone) {
-    const TStr path = tempFolder() + TStr(tone.fileName);
+    const TStr path = privateTempFolder() + TStr("/") + TStr(tone.fileName);
     const int32_t frames = static_cast<int32_t>(tone.seconds * kDemoPluckRate);
     std::unique_ptr<TAudioFile> file(TAudioFile::createWrite(path, kFileWav, 1, kDemoPluckRate));
     for (int32_t done = 0; done < frames;) {

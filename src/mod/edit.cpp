@@ -5,6 +5,7 @@
 #include "mod/instr.h"
 #include "mod/modmsg.h"
 #include "mod/modtype.h"
+#include "mod/nodewindows.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"
 
@@ -18,19 +19,30 @@ template <class Port> void setKind(Port* port, bool mono) {
     if (port) port->kind = mono ? monoKind(port->kind) : polyKind(port->kind);
 }
 
+// Terminals of an instrument are monophonic: the instrument's ports are mono. (A
+// terminal's type number is the kind of the port it stands for.)
+int32_t childType(const KSModul& container, int32_t group, int32_t type) {
+    const bool terminal = group == kGroupInTerminal || group == kGroupOutTerminal;
+    return terminal && container.isInstrument() ? monoKind(type) : type;
+}
+
 } // namespace
 
+bool KSModul::mayCreateChild(int32_t newGroup, int32_t newType) const {
+    if (!isContainer() || m_childCount >= kMaxInsertable) return false;
+    if (!findModType(newGroup, childType(*this, newGroup, newType))) return false;
+    if (newGroup == kGroupInTerminal && m_inCount >= kMaxTerminals)
+        raiseError(msgNoMoreInTerminals);
+    if (newGroup == kGroupOutTerminal && m_outCount >= kMaxTerminals) raiseError(msgTooManyPorts);
+    return true;
+}
+
 KSModul* KSModul::createChild(int32_t newGroup, int32_t newType) {
-    if (!isContainer() || m_childCount >= kMaxInsertable) return nullptr;
+    if (!mayCreateChild(newGroup, newType)) return nullptr;
     const bool inTerminal = newGroup == kGroupInTerminal;
     const bool outTerminal = newGroup == kGroupOutTerminal;
-    // Terminals of an instrument are monophonic: the instrument's ports are mono. (A
-    // terminal's type number is the kind of the port it stands for.)
-    if ((inTerminal || outTerminal) && isInstrument()) newType = monoKind(newType);
+    newType = childType(*this, newGroup, newType);
     const KModType* record = findModType(newGroup, newType);
-    if (!record) return nullptr;
-    if (inTerminal && m_inCount >= kMaxTerminals) raiseError(msgNoMoreInTerminals);
-    if (outTerminal && m_outCount >= kMaxTerminals) raiseError(msgTooManyPorts);
 
     KChangeBracket change(ensemble);
     auto* node = new KSModul(ensemble, this);
@@ -65,6 +77,7 @@ KSModul* KSModul::createChild(int32_t newGroup, int32_t newType) {
         }
     }
     appendChild(node);
+    if (inTerminal || outTerminal) portsChanged();
     if (KInstr* own = node->ownInstr())
         own->updateEffectiveTunes(); // starts from the enclosing instrument's tune
     IEngineHooks* hooks = hooksOf(this);
@@ -104,6 +117,11 @@ void KSModul::removeContainerPort(bool input, int32_t n) {
         KSModul* c = m_children[i];
         if ((input ? c->isInTerminal() : c->isOutTerminal()) && c->terminalNo > n) --c->terminalNo;
     }
+    portsChanged();
+}
+
+void KSModul::portsChanged() {
+    if (parent && parent->structWnd) parent->structWnd->childPortsChanged();
 }
 
 void KSModul::deleteChild(KSModul* node) {

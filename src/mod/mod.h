@@ -15,7 +15,8 @@
 // Layers. The engine, the audio port and the MIDI port are built on this layer and
 // reach back into it only through the interfaces in enginehooks.h (IEngineHooks,
 // IMidiRegistry, IAudioChannels), all installed into the ensemble. With none
-// installed the model works on its own.
+// installed the model works on its own. The windows of the user interface follow the
+// model through nodewindows.h in the same way: a node that goes closes its windows.
 //
 // Threads. The tree belongs to the user-interface thread: only it edits nodes, ports
 // and wires. The audio thread never walks the tree; it sees compiled runtime records
@@ -38,5 +39,6 @@
 #include "mod/instr.h"
 #include "mod/modmsg.h"
 #include "mod/modtype.h"
+#include "mod/nodewindows.h"
 #include "mod/ports.h"
 #include "mod/smodul.h"

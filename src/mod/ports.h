@@ -62,6 +62,9 @@ class KInPort {
     // previous wire first. A full source or input (20 wires) raises "Too many wires on
     // the inport" and changes nothing. Runs inside a change bracket.
     bool connect(KOutPort& source);
+    // The checks of connect without the wire: false where connect refuses, raising
+    // where it raises. An editor asks before it announces its undo step.
+    bool mayConnect(const KOutPort& source) const;
     // Removes the wire from `source`, if there is one, inside a change bracket.
     void disconnect(KOutPort& source);
     // Removes every wire of this input, inside a change bracket.

@@ -2,6 +2,7 @@
 #include "mod/smodul.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "mod/enginehooks.h"
 #include "mod/ensemble.h"
@@ -9,6 +10,7 @@
 #include "mod/modtype.h"
 #include "mod/nodemap.h"
 #include "mod/noderecording.h"
+#include "mod/nodewindows.h"
 #include "mod/ports.h"
 #include "mod/typenumbers.h"
 
@@ -57,6 +59,9 @@ KSModul::KSModul(KEnsemble* ensemble, KSModul* parent)
 }
 
 KSModul::~KSModul() {
+    // The windows go while everything they show still exists.
+    if (IStructWnd* wnd = std::exchange(structWnd, nullptr)) wnd->nodeGoing();
+    if (IPanelWnd* wnd = std::exchange(panelWnd, nullptr)) wnd->nodeGoing();
     // Children first: their wires to this node's terminals and to each other unhook
     // while both ends still exist.
     for (int32_t i = m_childCount - 1; i >= 0; --i)

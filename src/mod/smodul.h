@@ -143,6 +143,9 @@ class KSModul : public TShared {
     // terminal also creates its container port; a 20th terminal of one direction
     // raises "No more In-Terminals in this module allowed." / "Too many ports.".
     KSModul* createChild(int32_t group, int32_t type);
+    // The checks of createChild without the child: false where it refuses silently,
+    // raising where it raises. An editor asks before it announces its undo step.
+    bool mayCreateChild(int32_t group, int32_t type) const;
     // Removes a child and its subtree from the engine, cuts every wire that touches it
     // (a terminal also loses its container port) and deletes it.
     void deleteChild(KSModul* node);
@@ -216,6 +219,7 @@ class KSModul : public TShared {
     KEnsemble* const ensemble;
     KSModul* parent;
     IModView* view = nullptr;
+    // The open windows of a container (nodewindows.h); set and cleared by them.
     IStructWnd* structWnd = nullptr;
     IPanelWnd* panelWnd = nullptr;
 
@@ -292,6 +296,8 @@ class KSModul : public TShared {
     void removeTreeFromEngine();
     void cutWiresOf(KSModul* node);
     void removeContainerPort(bool input, int32_t n);
+    // Tells the window that shows this node as a box that its ports changed.
+    void portsChanged();
 
     std::array<KInPort*, kMaxPorts> m_ins{};
     std::array<KOutPort*, kMaxPorts> m_outs{};

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/message.h"
 #include "base/shared.h"
@@ -101,15 +102,26 @@ struct KStructSource {
 void loadEnsemble(KEnsemble& doc, const TStr& path);
 void loadEnsemble(KEnsemble& doc, TInOut& in, const KStructSource& source);
 
+// Empties the document as a new one is: every node leaves the engine and goes (its
+// windows close), and the top instrument is reset (label, windows' places, voices,
+// channel, snapshots) inside one change bracket.
+void clearEnsemble(KEnsemble& doc);
+
 // Reads an instrument or macro file as a new last child of `container` and returns it.
-KSModul* loadModule(KSModul& container, const TStr& path);
-KSModul* loadModule(KSModul& container, TInOut& in, const KStructSource& source);
+// `announce` runs once the file has been checked and before the container changes:
+// an editor records its undo step there, so a refused file records nothing.
+using KAnnounce = std::function<void()>;
+KSModul* loadModule(KSModul& container, const TStr& path, const KAnnounce& announce = {});
+KSModul* loadModule(KSModul& container, TInOut& in, const KStructSource& source,
+                    const KAnnounce& announce = {});
 
 // Pastes a node subtree: its children are moved into `container` (wires renumbered,
 // terminals create container ports), placed with their top-left corner at
 // `pastePos`, which then moves 16 pixels right and down. Refused with "Too many
 // modules. Maximum per Macro: 100." when the container would hold more than 100.
-void mergeModuleFile(KSModul& container, TPnt& pastePos, TInOut& in, const KStructSource& source);
+// `announce` as for loadModule.
+void mergeModuleFile(KSModul& container, TPnt& pastePos, TInOut& in, const KStructSource& source,
+                     const KAnnounce& announce = {});
 
 // --- Writing -------------------------------------------------------------------------
 

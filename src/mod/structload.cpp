@@ -377,15 +377,22 @@ void loadEnsemble(KEnsemble& doc, TInOut& stream, const KStructSource& source) {
     if (!doc.restoring) TAudioFileBuf::loadMissingSamples();
 }
 
-// --- Instrument or macro -----------------------------------------------------------------
-
-KSModul* loadModule(KSModul& container, const TStr& path) {
-    std::vector<uint8_t> bytes = readFile(path);
-    TMemInOut in(bytes.data(), bytes.size(), path);
-    return loadModule(container, in, KStructSource{path, false});
+void clearEnsemble(KEnsemble& doc) {
+    KChangeBracket change(&doc);
+    clearDocument(doc);
+    resetTop(doc);
 }
 
-KSModul* loadModule(KSModul& container, TInOut& stream, const KStructSource& source) {
+// --- Instrument or macro -----------------------------------------------------------------
+
+KSModul* loadModule(KSModul& container, const TStr& path, const KAnnounce& announce) {
+    std::vector<uint8_t> bytes = readFile(path);
+    TMemInOut in(bytes.data(), bytes.size(), path);
+    return loadModule(container, in, KStructSource{path, false}, announce);
+}
+
+KSModul* loadModule(KSModul& container, TInOut& stream, const KStructSource& source,
+                    const KAnnounce& announce) {
     const std::vector<uint8_t> bytes = readAll(stream);
     if (container.childCount() >= kMaxInsertable) {
         msgTooManyModulesPerMacro.setParam(1, TStr::format("%d", kMaxChildren));
@@ -398,6 +405,7 @@ KSModul* loadModule(KSModul& container, TInOut& stream, const KStructSource& sou
     } catch (const TError&) {
         raiseReadFailure(source);
     }
+    if (announce) announce();
     KChangeBracket change(&doc);
     const int32_t before = container.childCount();
     try {
@@ -415,7 +423,7 @@ KSModul* loadModule(KSModul& container, TInOut& stream, const KStructSource& sou
 // --- Paste -------------------------------------------------------------------------------
 
 void mergeModuleFile(KSModul& container, TPnt& pastePos, TInOut& stream,
-                     const KStructSource& source) {
+                     const KStructSource& source, const KAnnounce& announce) {
     const std::vector<uint8_t> bytes = readAll(stream);
     KEnsemble& doc = *container.ensemble;
     TMergeCounts counts;
@@ -434,6 +442,7 @@ void mergeModuleFile(KSModul& container, TPnt& pastePos, TInOut& stream,
     if (counts.outTerminals > 0 && container.outCount() + counts.outTerminals > kMaxTerminals)
         raiseError(msgTooManyPorts);
 
+    if (announce) announce();
     KChangeBracket change(&doc);
     const int32_t before = container.childCount();
     try {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "base/file.h"
-#include "base/names.h"
+#include "base/privatetemp.h"
 #include "base/settings.h"
 #include "mod/ensemble.h"
 #include "mod/structfile.h"
@@ -118,7 +118,7 @@ int32_t KUndoRing::s_oldest = -1;
 int32_t KUndoRing::s_redo = 1;
 
 const TStr& KUndoRing::folder() {
-    return tempFolder();
+    return privateTempFolder();
 }
 
 TStr KUndoRing::snapshotPath(int32_t number) {

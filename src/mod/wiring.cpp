@@ -29,19 +29,24 @@ int32_t KInPort::findWire(const KOutPort* source) const {
     return -1;
 }
 
-bool KInPort::connect(KOutPort& source) {
-    KSModul* target = owner;
-    KSModul* from = source.owner;
+bool KInPort::mayConnect(const KOutPort& source) const {
+    const KSModul* target = owner;
+    const KSModul* from = source.owner;
     if (from == target || (source.isAudio() && isEvent())) return false;
     // Both ends must be children of one container: the stored wire numbers and the
     // tracing rules mean nothing otherwise.
     if (!target->parent || from->parent != target->parent) return false;
     if (findWire(&source) >= 0) return false;
-
     const bool replaces = (isAudio() || target->isOutTerminal()) && m_wireCount > 0;
     if (source.m_feedCount >= kMaxWires || (!replaces && m_wireCount >= kMaxWires))
         raiseError(msgTooManyWires);
+    return true;
+}
 
+bool KInPort::connect(KOutPort& source) {
+    if (!mayConnect(source)) return false;
+    KSModul* target = owner;
+    KSModul* from = source.owner;
     KChangeBracket change(target->ensemble);
     while ((isAudio() || target->isOutTerminal()) && m_wireCount > 0)
         removeWireAt(m_wireCount - 1);

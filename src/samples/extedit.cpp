@@ -2,7 +2,7 @@
 // TFileName::runWithArgument: posix_spawn with an argument vector, never a shell, so
 // a sample path may hold any character.
 #include "base/filename.h"
-#include "base/names.h"
+#include "base/privatetemp.h"
 #include "base/settings.h"
 #include "samples/audiofilebuf.h"
 #include "samples/audiomsg.h"
@@ -22,7 +22,7 @@ bool TAudioFileBuf::editExternally() {
 
     // The sample has no file (it came from a backup): give the editor a WAV copy.
     TFileName copy(m_path);
-    copy.setFolder(TSettings::readText("TmpDir", tempFolder()));
+    copy.setFolder(privateTempFolder());
     copy.setType(kFileWav);
     saveAs(copy.fullPath(), kFileWav);
     m_secondPath = copy.fullPath();

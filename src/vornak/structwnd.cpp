@@ -5,19 +5,22 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "base/inout.h"
 #include "base/message.h"
-#include "base/names.h"
+#include "base/privatetemp.h"
 #include "base/settings.h"
 #include "mod/mod.h"
 #include "mod/structfile.h"
 #include "mod/undo.h"
+#include "sky/mainframe.h"
 #include "sky/menus.h"
 #include "vornak/insertmenu.h"
 #include "vornak/structviews.h"
@@ -173,16 +176,35 @@ TStructWnd::TStructWnd(TVornak& app, KSModul& container)
     setWidgetResizable(false);
     setWindowTitle(qs(container.label) + " - Structure");
     setAttribute(Qt::WA_DeleteOnClose);
+    m_container.structWnd = this;
     registerCommands();
     rebuild();
 }
 
 TStructWnd::~TStructWnd() {
-    if (m_detached) return;
-    // Closed by the user: the application forgets the window and the container keeps
-    // its place.
-    storeState();
-    m_app.forgetStructure(m_container);
+    if (m_gone) return;
+    // Closed by the user, the container keeps its window's place.
+    if (!m_detached) storeState();
+    m_container.structWnd = nullptr;
+}
+
+void TStructWnd::nodeGoing() {
+    m_gone = true;
+    m_view->removeAllViews();
+    // The sub-window leaves the frame now (no command reaches it any more) and is
+    // deleted once the event that destroyed the container has been handled.
+    QWidget* sub = parentWidget();
+    if (auto* mdi = m_app.mainFrame().mdi(); mdi && qobject_cast<QMdiSubWindow*>(sub))
+        mdi->removeSubWindow(sub);
+    (sub ? sub : this)->hide();
+    (sub ? sub : this)->deleteLater();
+}
+
+void TStructWnd::childPortsChanged() {
+    m_view->removeAllViews();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_gone) rebuild();
+    });
 }
 
 void TStructWnd::rebuild() {
@@ -270,13 +292,14 @@ bool TStructWnd::selectionHasAudioInOut() const {
 }
 
 QString TStructWnd::clipboardPath() {
-    return qs(tempFolder()) + "/paste";
+    return qs(privateTempFolder()) + "/paste";
 }
 
 // --- Edits -------------------------------------------------------------------------------
 
 KSModul* TStructWnd::insertModule(const TInsertItem& item) {
     KEnsemble& ens = *m_container.ensemble;
+    if (!m_container.mayCreateChild(item.group, item.type)) return nullptr;
     ens.undo().recordNow(kUndoInsertModule);
     KSModul* m = nullptr;
     {
@@ -298,8 +321,9 @@ KSModul* TStructWnd::insertModule(const TInsertItem& item) {
 
 void TStructWnd::insertFile(const QString& path) {
     KEnsemble& ens = *m_container.ensemble;
-    ens.undo().recordNow(kUndoInsertModule);
-    KSModul* m = loadModule(m_container, ts(path)); // runs in its own change bracket
+    // Runs in its own change bracket; a refused file records no step.
+    KSModul* m =
+        loadModule(m_container, ts(path), [&ens] { ens.undo().recordNow(kUndoInsertModule); });
     if (m) {
         m->pos = {m_insert.x(), m_insert.y()};
         m_insert += QPoint(16, 16);
@@ -396,11 +420,11 @@ void TStructWnd::paste() {
     const std::vector<char> bytes = readWholeFile(clipboardPath());
     if (bytes.empty()) return;
     KEnsemble& ens = *m_container.ensemble;
-    ens.undo().recordNow(kUndoPasteModules);
     const int32_t before = m_container.childCount();
     TMemInOut in(bytes.data(), bytes.size(), ts(clipboardPath()));
     TPnt at{m_insert.x(), m_insert.y()};
-    mergeModuleFile(m_container, at, in, {ts(clipboardPath()), true});
+    mergeModuleFile(m_container, at, in, {ts(clipboardPath()), true},
+                    [&ens] { ens.undo().recordNow(kUndoPasteModules); });
     m_insert = QPoint(at.x, at.y);
     std::vector<KSModul*> pasted;
     for (int32_t c = before; c < m_container.childCount(); ++c)
@@ -415,8 +439,10 @@ void TStructWnd::toggleWire(KInPort& in, KOutPort& out) {
         ens.undo().recordNow(kUndoDeleteWire);
         in.disconnect(out);
     } else {
+        // A refused wire draws nothing and records nothing; a full port raises.
+        if (!in.mayConnect(out)) return;
         ens.undo().recordNow(kUndoCreateWire);
-        in.connect(out); // a refused wire draws nothing
+        in.connect(out);
     }
     rebuild();
 }

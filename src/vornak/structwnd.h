@@ -15,6 +15,7 @@
 
 #include <QScrollArea>
 
+#include "mod/nodewindows.h"
 #include "sky/commands.h"
 #include "vornak/vornakwnd.h"
 
@@ -70,7 +71,7 @@ class TStructView : public TVornakWnd {
     bool m_wireByClick = false;
 };
 
-class TStructWnd : public QScrollArea, public ICommandTarget {
+class TStructWnd : public QScrollArea, public ICommandTarget, public IStructWnd {
   public:
     TStructWnd(TVornak& app, KSModul& container);
     ~TStructWnd() override;
@@ -122,8 +123,14 @@ class TStructWnd : public QScrollArea, public ICommandTarget {
     void storeState();
     // Places the sub-window at the container's stored rectangle.
     void placeSubWindow(QMdiSubWindow& sub);
-    // The application forgets the window (it is going away with the document).
+    // The application closes the window itself (it keeps the container's state).
     void detachFromApp() { m_detached = true; }
+
+    // --- Following the model -------------------------------------------------------------
+    // The container goes: every view goes at once and the window closes.
+    void nodeGoing() override;
+    // A child's ports changed: its views go at once and the window rebuilds.
+    void childPortsChanged() override;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -142,4 +149,5 @@ class TStructWnd : public QScrollArea, public ICommandTarget {
     QPoint m_insert{8, 8};
     std::set<std::pair<const KInPort*, const KOutPort*>> m_selectedWires;
     bool m_detached = false;
+    bool m_gone = false; // the container has been destroyed
 };

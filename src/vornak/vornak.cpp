@@ -22,7 +22,7 @@
 #include "midi/midiio.h"
 #include "mod/mod.h"
 #include "mod/structfile.h"
-#include "sky/dialogs.h"
+#include "sky/guard.h"
 #include "sky/mainframe.h"
 #include "sky/toolbars.h"
 #include "sky/views.h"
@@ -87,7 +87,6 @@ TVornak* TVornak::instance() {
 TVornak::TVornak(const TStartOptions& options) {
     gVornak = this;
     msgDefaultCaption.setText(kAppName);
-    installQtDialogs();
     setUndoHost(this);
 
     m_ensemble = std::make_unique<KEnsemble>();
@@ -107,6 +106,7 @@ TVornak::TVornak(const TStartOptions& options) {
     m_frame = std::make_unique<DMainFrame>(*this);
     setFrame(m_frame.get());
     m_frame->setWindowTitle(kAppName);
+    m_frame->mayClose = [this] { return mayDiscard(); };
     m_frame->onClose = [this] { exitSteps(); };
     buildMenus();
     buildToolBars();
@@ -117,7 +117,8 @@ TVornak::TVornak(const TStartOptions& options) {
 
     m_audio->start();
     m_audioRunning = true;
-    chooseStartEnsemble(options);
+    // A file that cannot be read at start shows its message; the program runs on.
+    runGuarded([&] { chooseStartEnsemble(options); });
     TSettings::writeText("LastEnsPath", TStr(m_docPath.toUtf8().constData()));
     setControlRate(200);
 
@@ -134,9 +135,8 @@ TVornak::TVornak(const TStartOptions& options) {
 TVornak::~TVornak() {
     qApp->removeEventFilter(m_keyFilter.get());
     // Windows go before the tree they show.
-    for (auto& [node, wnd] : m_structs)
-        wnd->detachFromApp();
-    m_structs.clear();
+    for (KSModul* node : openContainers())
+        structureOf(*node)->detachFromApp();
     m_frame.reset();
     setFrame(nullptr);
     m_audio->stop();

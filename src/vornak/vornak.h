@@ -10,8 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <vector>
 
 #include <QString>
 
@@ -60,6 +60,11 @@ class TVornak : public DApp, public IUndoHost {
     // Save to the document path (Save As while untitled); true on success.
     bool save();
     bool saveAs(const QString& path);
+    // Asks "Save changes to <name> ?" when the ensemble has unsaved changes: Yes saves
+    // (false when that fails or is cancelled), No goes on, Cancel stops.
+    bool mayDiscard();
+    // "Untitled" or the document file's name.
+    QString documentName() const;
 
     // --- Structure windows -------------------------------------------------------------
     // Opens the structure window of a container, or brings it to the front.
@@ -67,8 +72,8 @@ class TVornak : public DApp, public IUndoHost {
     TStructWnd* structureOf(const KSModul& container) const;
     void closeStructure(KSModul& container);
     void closeAllStructures();
-    // Called by a structure window that is going away.
-    void forgetStructure(const KSModul& container);
+    // The containers whose structure windows are open, parents before children.
+    std::vector<KSModul*> openContainers() const;
 
     // --- Audio port ---------------------------------------------------------------------
     // Moves the ensemble to a port of that kind (1 to 4) when it is available.
@@ -96,7 +101,6 @@ class TVornak : public DApp, public IUndoHost {
     // Runs the file load, then shows its error (after the bracket has closed) and
     // leaves an empty ensemble; false on error.
     bool loadEnsembleFile(const QString& path);
-    void clearEnsemble();
     void makeEmptyEnsemble();
     void insertModuleFile(const QString& path);
     void afterDocumentChange();
@@ -116,7 +120,6 @@ class TVornak : public DApp, public IUndoHost {
     QString m_docPath;
     bool m_audioRunning = false;
     bool m_externalSync = false;
-    std::map<const KSModul*, TStructWnd*> m_structs;
     std::unique_ptr<DToolBars> m_toolBars;
     KInstr* m_currentInstr = nullptr; // the instrument the piano plays
     int32_t m_heldNotes[128] = {};    // per scan code: the sounding note + 1

@@ -22,6 +22,7 @@ namespace {
 const QString kUntitled = QStringLiteral("Untitled");
 
 TParamStr msgEnsembleReadError("Error while reading ensemble file $1:");
+TParamStr msgSaveChanges("Save changes to $1 ?");
 
 bool isModuleFile(const QString& path) {
     const QString ext = QFileInfo(path).suffix().toLower();
@@ -62,8 +63,9 @@ void TVornak::chooseStartEnsemble(const TStartOptions& options) {
         newEnsemble();
         return;
     }
+    // A new ensemble first: a file that cannot be read leaves it in place.
+    newEnsemble();
     if (!options.file.isEmpty()) {
-        if (isModuleFile(options.file)) newEnsemble();
         openFile(options.file);
         return;
     }
@@ -71,21 +73,29 @@ void TVornak::chooseStartEnsemble(const TStartOptions& options) {
     if (m_ensemble->reloadLastEns && !last.isEmpty() && QFileInfo(last).isFile() &&
         QFileInfo(last).suffix().toLower() == "ens")
         openFile(last);
-    else
-        newEnsemble();
 }
 
-void TVornak::clearEnsemble() {
-    closeAllStructures();
-    KChangeBracket bracket(m_ensemble.get());
-    KSModul* top = m_ensemble->top();
-    while (top->childCount() > 0)
-        top->deleteChild(top->child(0));
-    m_ensemble->audioIn = m_ensemble->audioOut = nullptr;
+bool TVornak::mayDiscard() {
+    if (m_ensemble->saved()) return true;
+    TParamStr question(msgSaveChanges);
+    question.setParam(1, ts(documentName()));
+    switch (showMessage(question, kMsgYesNoCancel)) {
+    case kAnswerYes:
+        return save();
+    case kAnswerNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TVornak::documentName() const {
+    return m_docPath == kUntitled ? kUntitled : QFileInfo(m_docPath).fileName();
 }
 
 void TVornak::makeEmptyEnsemble() {
-    clearEnsemble();
+    closeAllStructures();
+    ::clearEnsemble(*m_ensemble);
     // Without a template file, a new ensemble holds the sound card's input and output.
     KChangeBracket bracket(m_ensemble.get());
     KSModul* top = m_ensemble->top();
@@ -100,13 +110,11 @@ void TVornak::makeEmptyEnsemble() {
 }
 
 void TVornak::newEnsemble() {
+    if (!mayDiscard()) return;
     closeAllStructures();
     m_docPath = kUntitled;
     const QString templ = qs(installFolder()) + "/new.ens";
-    if (QFileInfo(templ).isFile())
-        loadEnsembleFile(templ);
-    else
-        makeEmptyEnsemble();
+    if (!QFileInfo(templ).isFile() || !loadEnsembleFile(templ)) makeEmptyEnsemble();
     afterDocumentChange();
     m_ensemble->undo().markSaved();
 }
@@ -123,14 +131,9 @@ bool TVornak::loadEnsembleFile(const QString& path) {
         msg.setParam(1, ts(QFileInfo(path).fileName()));
         msg.setText(TStr((qs(msg.expand()) + "\n" + detail).toUtf8().constData()));
         m_recent.remove(path);
-        makeEmptyEnsemble();
-        m_docPath = kUntitled;
-        m_ensemble->sampleRate = 33075;
-        afterDocumentChange();
         showMessage(msg); // every bracket has ended here
         return false;
     }
-    if (m_docPath != kUntitled) m_recent.add(m_docPath);
     return true;
 }
 
@@ -140,11 +143,14 @@ void TVornak::openFile(const QString& path) {
         openStructure(*m_ensemble->top())->insertFile(path);
         return;
     }
+    if (!mayDiscard()) return;
     closeAllStructures();
-    m_docPath = path;
-    if (!loadEnsembleFile(path)) return;
+    if (loadEnsembleFile(path)) { // else the previous ensemble stays, with its path
+        m_docPath = path;
+        m_recent.add(path);
+        m_ensemble->undo().markSaved();
+    }
     afterDocumentChange();
-    m_ensemble->undo().markSaved();
 }
 
 bool TVornak::save() {
@@ -156,8 +162,8 @@ bool TVornak::save() {
 }
 
 bool TVornak::saveAs(const QString& path) {
-    for (auto& [node, wnd] : m_structs)
-        wnd->storeState();
+    for (const KSModul* node : openContainers())
+        structureOf(*node)->storeState();
     try {
         saveEnsemble(*m_ensemble, ts(path));
     } catch (const TError&) {
@@ -181,8 +187,7 @@ void TVornak::afterDocumentChange() {
 }
 
 void TVornak::updateTitle() {
-    const QString name = m_docPath == kUntitled ? kUntitled : QFileInfo(m_docPath).fileName();
-    m_frame->setWindowTitle(QString(kAppName) + " - " + name);
+    m_frame->setWindowTitle(QString(kAppName) + " - " + documentName());
 }
 
 bool TVornak::chooseFile(bool save, const QString& title, int filter, QString& path) {
@@ -195,7 +200,7 @@ bool TVornak::chooseFile(bool save, const QString& title, int filter, QString& p
 
 void TVornak::openSnapshot(KEnsemble& doc, const TStr& path) {
     std::vector<std::vector<int32_t>> open;
-    for (auto& [node, wnd] : m_structs)
+    for (const KSModul* node : openContainers())
         open.push_back(pathOf(*node));
     closeAllStructures();
     loadEnsemble(doc, path); // raises with the snapshot's message; the caller shows it
@@ -211,32 +216,32 @@ TStructWnd* TVornak::openStructure(KSModul& container) {
         m_frame->mdi()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(wnd->parentWidget()));
         return wnd;
     }
-    auto* wnd = new TStructWnd(*this, container);
-    m_structs[&container] = wnd;
+    auto* wnd = new TStructWnd(*this, container); // records itself in the container
     QMdiSubWindow* sub = m_frame->addChild(wnd);
     wnd->placeSubWindow(*sub);
     return wnd;
 }
 
 TStructWnd* TVornak::structureOf(const KSModul& container) const {
-    const auto it = m_structs.find(&container);
-    return it == m_structs.end() ? nullptr : it->second;
+    return static_cast<TStructWnd*>(container.structWnd);
 }
 
 void TVornak::closeStructure(KSModul& container) {
     TStructWnd* wnd = structureOf(container);
     if (!wnd) return;
-    m_structs.erase(&container);
     wnd->storeState();
     wnd->detachFromApp();
     delete wnd->parentWidget(); // the sub-window, and the structure window in it
 }
 
 void TVornak::closeAllStructures() {
-    while (!m_structs.empty())
-        closeStructure(*const_cast<KSModul*>(m_structs.begin()->first));
+    m_ensemble->forEachNode([this](KSModul* node) { closeStructure(*node); });
 }
 
-void TVornak::forgetStructure(const KSModul& container) {
-    m_structs.erase(&container);
+std::vector<KSModul*> TVornak::openContainers() const {
+    std::vector<KSModul*> open;
+    m_ensemble->forEachNode([&open](KSModul* node) {
+        if (node->structWnd) open.push_back(node);
+    });
+    return open;
 }

@@ -23,9 +23,10 @@
 class CapturedMessages : public IMessageBox {
   public:
     std::vector<std::string> shown;
+    int answer = kAnswerOk; // what the user clicks
     int show(const TStr& text, const TStr&, int) override {
         shown.emplace_back(text.c_str());
-        return kAnswerOk;
+        return answer;
     }
 };
 
@@ -50,10 +51,14 @@ class AppTest : public ::testing::Test {
     TStructWnd& topWindow() { return *app->structureOf(*app->ensemble().top()); }
     KSModul& top() { return *app->ensemble().top(); }
     // Runs a command as the menu does, with the top structure window active.
-    bool run(int32_t id) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(topWindow().parentWidget());
-        app->mainFrame().mdi()->setActiveSubWindow(sub);
+    bool run(int32_t id) { return runIn(topWindow(), id); }
+    bool runIn(TStructWnd& wnd, int32_t id) {
+        app->mainFrame().mdi()->setActiveSubWindow(
+            qobject_cast<QMdiSubWindow*>(wnd.parentWidget()));
         return app->execute(id);
+    }
+    int32_t openWindowCount() const {
+        return static_cast<int32_t>(app->mainFrame().mdi()->subWindowList().size());
     }
     // A pointer drag on the top structure from one point to another (window
     // coordinates), through intermediate moves as a hand would make them.

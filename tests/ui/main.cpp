@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
     // Removed with everything in it after the application is gone.
     const TTempFolder root;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!std::getenv("XDG_RUNTIME_DIR"))
-        setenv("XDG_RUNTIME_DIR", makeFolder(root, "runtime").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", makeFolder(root, "runtime").c_str(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

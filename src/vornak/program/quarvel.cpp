@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <QApplication>
 #include <QIcon>
 
 #include "base/folders.h"
 #include "base/settings.h"
+#include "sky/dialogs.h"
+#include "sky/guard.h"
 #include "sky/mainframe.h"
 #include "vornak/devicecommands.h"
 #include "vornak/vornak.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    QApplication qapp(argc, argv);
+    DGuardedApplication qapp(argc, argv);
     QApplication::setApplicationName("Quarvel");
     // The window belongs to the menu entry quarvel.desktop and, installed, shows its
     // icon from the icon theme.
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     TSettings::open(TSettings::kDefaultKey);
     makeUserLibrary();
     useLivePorts(true); // the window plays through ALSA or JACK when it can
+
+    installQtDialogs();
     TVornak::TStartOptions options;
     if (file) options.file = QString::fromLocal8Bit(file);
     TVornak app(options);
