@@ -7,7 +7,7 @@ QUARVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QUARVEL_BUILD="${QUARVEL_BUILD:-$QUARVEL_ROOT/build}"
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjack-jackd2-dev
-  libasound2-dev jackd2 jack-capture sox xvfb xauth fonts-dejavu-core
+  libasound2-dev jackd2 jack-capture sox xvfb xauth xdotool fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   dpkg-dev file lintian desktop-file-utils xdg-utils libfile-mimeinfo-perl
   shared-mime-info man-db)

@@ -11,6 +11,7 @@
 
 #include "base/tstr.h"
 #include "sky/ctrlers.h"
+#include "sky/qtext.h"
 
 namespace {
 
@@ -131,6 +132,6 @@ void TSliderParam::show(int32_t v) {
 
 QString TSliderParam::text() const {
     QString t = m_form.prefix + QString::number(value);
-    if (m_form.noteName) t += " (" + QString::fromUtf8(TStr::noteName(value).c_str()) + ")";
+    if (m_form.noteName) t += " (" + qs(TStr::noteName(value)) + ")";
     return t + m_form.suffix;
 }

@@ -9,14 +9,11 @@
 
 #include "base/message.h"
 #include "base/valfmt.h"
+#include "sky/qtext.h"
 
 TParamStr msgValueRange("Value of $1 has to be between $2 and $3.");
 
 namespace {
-
-TStr ts(const QString& s) {
-    return TStr(s.toUtf8().constData());
-}
 
 // A side without a limit reads as infinite rather than as the number that marks it.
 QString lowText(bool open, const QString& limit) {
@@ -135,5 +132,5 @@ QWidget* TCtrlerReal::widget() const {
 }
 
 QString TCtrlerValue::format(float v) const {
-    return QString::fromUtf8(formatValueShort(v).c_str());
+    return qs(formatValueShort(v));
 }

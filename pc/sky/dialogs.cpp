@@ -3,18 +3,19 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "base/filename.h"
 #include "base/message.h"
+#include "sky/qtext.h"
 
 namespace {
 
 class DMessageBox final : public IMessageBox {
   public:
     int show(const TStr& text, const TStr& caption, int buttons) override {
-        QMessageBox box(QMessageBox::Warning, QString::fromUtf8(caption.c_str()),
-                        QString::fromUtf8(text.c_str()), QMessageBox::NoButton,
+        QMessageBox box(QMessageBox::Warning, qs(caption), qs(text), QMessageBox::NoButton,
                         QApplication::activeWindow());
         switch (buttons) {
         case kMsgOkCancel:
@@ -58,18 +59,29 @@ QString filterLines(int filter) {
 }
 
 bool fileDialog(bool save, const TStr& title, int filter, TStr& path) {
-    const QString caption = QString::fromUtf8(title.c_str());
-    const QString start = QString::fromUtf8(path.c_str());
-    const QString chosen = save ? QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                                               caption, start, filterLines(filter))
-                                : QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                                               caption, start, filterLines(filter));
+    const QString caption = qs(title);
+    const QString start = qs(path);
+    QString chosenFilter;
+    const QString chosen =
+        save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start,
+                                            filterLines(filter), &chosenFilter)
+             : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, start,
+                                            filterLines(filter));
     if (chosen.isEmpty()) return false;
-    path = TStr(chosen.toUtf8().constData());
+    path = ts(save ? withFilterExtension(chosen, chosenFilter) : chosen);
     return true;
 }
 
 } // namespace
+
+QString withFilterExtension(const QString& path, const QString& filterLine) {
+    if (QFileInfo(path).fileName().contains('.')) return path;
+    // "Ensembles (*.ens)" or "Structure Files (*.ens *.ism *.mdl)": the first pattern.
+    const QString patterns = filterLine.section('(', -1).section(')', 0, 0);
+    const QString first = patterns.section(' ', 0, 0);
+    if (!first.startsWith("*.") || first == "*.*") return path;
+    return path + first.mid(1);
+}
 
 void installQtDialogs() {
     static DMessageBox box;

@@ -76,7 +76,7 @@ QPixmap eventMark(bool input) {
 }
 
 // Control pictures are 10 x 14: they sit between a box's edge (or state icon) and its
-// name.
+// name, so every shape stays within x 0..9.
 QPixmap control(int32_t id) {
     return draw(10, 14, [id](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
@@ -84,35 +84,35 @@ QPixmap control(int32_t id) {
         switch (id) {
         case kPicButton:
             p.setBrush(DColors::lightGrey);
-            p.drawRoundedRect(QRectF(1.5, 2.5, 11, 9), 2, 2);
+            p.drawRoundedRect(QRectF(0.5, 3.5, 9, 7), 2, 2);
             break;
         case kPicFader:
-            p.drawLine(7, 1, 7, 13);
+            p.drawLine(5, 1, 5, 13);
             p.setBrush(DColors::grey);
-            p.drawRect(QRectF(2.5, 5.5, 9, 3));
+            p.drawRect(QRectF(1.5, 5.5, 7, 3));
             break;
         case kPicKnob:
             p.setBrush(DColors::grey);
-            p.drawEllipse(QRectF(1.5, 1.5, 11, 11));
-            p.drawLine(QPointF(7, 7), QPointF(3.5, 3.5));
+            p.drawEllipse(QRectF(0.5, 2.5, 9, 9));
+            p.drawLine(QPointF(5, 7), QPointF(2.2, 4.2));
             break;
         case kPicMidi:
             p.setBrush(DColors::black);
-            p.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+            p.drawEllipse(QRectF(0.5, 2.5, 9, 9));
             p.setBrush(DColors::white);
-            for (const QPointF c :
-                 {QPointF(4, 7), QPointF(5, 4.5), QPointF(7, 3.5), QPointF(9, 4.5), QPointF(10, 7)})
-                p.drawEllipse(c, 0.9, 0.9);
+            for (const QPointF c : {QPointF(2.6, 7.4), QPointF(3.4, 5.2), QPointF(5, 4.4),
+                                    QPointF(6.6, 5.2), QPointF(7.4, 7.4)})
+                p.drawEllipse(c, 0.8, 0.8);
             break;
         case kPicLamp:
             p.setBrush(DColors::red);
-            p.drawEllipse(QRectF(2.5, 2.5, 9, 9));
+            p.drawEllipse(QRectF(1.5, 3.5, 7, 7));
             break;
         case kPicLevelMeter:
         case kPicMeter:
             p.setBrush(DColors::black);
-            p.drawRect(QRectF(0.5, 3.5, 13, 7));
-            p.fillRect(QRectF(2, 5, id == kPicMeter ? 6 : 9, 4), DColors::brightGreen);
+            p.drawRect(QRectF(0.5, 3.5, 9, 7));
+            p.fillRect(QRectF(2, 5, id == kPicMeter ? 4 : 6, 4), DColors::brightGreen);
             break;
         default:
             break;

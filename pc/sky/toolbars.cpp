@@ -14,6 +14,11 @@ TStr key(const char* bar, const char* part) {
     return TStr((std::string(bar) + part).c_str());
 }
 
+// "ShowEnsembleBox", "ShowInstrumentBox": whether the bar is shown.
+TStr shownKey(const char* bar) {
+    return TStr((std::string("Show") + bar).c_str());
+}
+
 Qt::ToolBarArea areaOf(int32_t location) {
     switch (location) {
     case 2:
@@ -48,10 +53,11 @@ void DToolBars::place() {
 }
 
 void DToolBars::placeBar(QToolBar* bar, const char* name) {
+    const bool shown = TSettings::readNumber(shownKey(name), 1) != 0;
     const int32_t loc = TSettings::readNumber(key(name, "Loc"), 1);
     if (loc != 0) {
         m_frame.addToolBar(areaOf(loc), bar);
-        bar->show();
+        bar->setVisible(shown);
         return;
     }
     const int32_t x = TSettings::readNumber(key(name, "X"), 0);
@@ -63,7 +69,7 @@ void DToolBars::placeBar(QToolBar* bar, const char* name) {
     bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     bar->move(x, y);
     if (w > 0 && h > 0) bar->resize(w, h);
-    bar->show();
+    bar->setVisible(shown);
 }
 
 int32_t DToolBars::location(const QToolBar* bar) const {
@@ -88,6 +94,7 @@ void DToolBars::store() const {
 
 void DToolBars::storeBar(const QToolBar* bar, const char* name) const {
     const QRect r = bar->geometry();
+    TSettings::writeNumber(shownKey(name), bar->isHidden() ? 0 : 1);
     TSettings::writeNumber(key(name, "Loc"), location(bar));
     TSettings::writeNumber(key(name, "X"), r.x());
     TSettings::writeNumber(key(name, "Y"), r.y());

@@ -1,7 +1,8 @@
 // DToolBars: the two dockable toolbars of the control box ("Ensemble Control Box" and
 // "Instrument Control Box") in the main frame's docking areas. Each keeps its place in
 // the settings <Name>Loc (0 floating, 1 top, 2 bottom, 3 left, 4 right) and its
-// floating rectangle <Name>X, Y, W, H; both are written when the bars are stored.
+// floating rectangle <Name>X, Y, W, H, and whether it is shown in Show<Name>
+// (ShowEnsembleBox, ShowInstrumentBox); all are written when the bars are stored.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,7 @@ class DToolBars {
     // Puts each bar at its stored place: floating at its rectangle, or docked at its
     // edge; when both dock at the top the ensemble bar lies above the instrument bar.
     void place();
-    // Writes each bar's place and rectangle.
+    // Writes each bar's place, rectangle and visibility.
     void store() const;
     // The place of a bar as stored (0 floating, 1..4 the edges).
     int32_t location(const QToolBar* bar) const;

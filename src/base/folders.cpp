@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/names.h"
+#include "base/privatetemp.h"
 #include "base/settings.h"
 
 TStr defaultFolderSetting(const TStr& name) {
@@ -13,7 +14,7 @@ TStr defaultFolderSetting(const TStr& name) {
         {"InstrDir", instrumentsFolder()},  {"MacroDir", macrosFolder()},
         {"EnsWorkDir", own + "/Ensembles"}, {"InstrWorkDir", own + "/Instruments"},
         {"MacroWorkDir", own + "/Macros"},  {"AudioWorkDir", own},
-        {"TmpDir", tempFolder()},
+        {"TmpDir", defaultTempRoot()},
     };
     for (const auto& d : defaults)
         if (name == d.name) return d.folder;

@@ -4,7 +4,7 @@
 // the program; it is read-only there. The folders where the file dialogs start
 // ("EnsWorkDir", "InstrWorkDir", "MacroWorkDir", "AudioWorkDir") default to the
 // user's own library, so that what the user saves goes there. "TmpDir" defaults to
-// the temporary folder.
+// the root of the program's private temporary folder (base/privatetemp.h).
 //
 // Thread: user-interface thread only.
 #pragma once

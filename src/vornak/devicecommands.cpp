@@ -13,6 +13,7 @@
 #include "pc/midi/systemmidi.h"
 #include "sky/commands.h"
 #include "sky/mainframe.h"
+#include "vornak/cmdids.h"
 #include "vornak/devicedialogs.h"
 #include "vornak/vornak.h"
 
@@ -86,7 +87,7 @@ IAudioInOut* switchAudioPort(KEnsemble& ensemble, IAudioInOut* current, int kind
 void registerDeviceCommands(DCommandTable& t, TVornak& app) {
     for (int kind = kAudioPortBoard; kind <= kAudioPortMovie; ++kind)
         t.add(
-            kCmdFirstAudioPort + kind - 1, [&app, kind] { app.chooseAudioPort(kind); },
+            kCmdAudioPortFirst + kind - 1, [&app, kind] { app.chooseAudioPort(kind); },
             [kind] { return audioPortKindAvailable(kind); },
             [&app, kind] { return app.audioPort().kind() == kind; });
     t.add(
@@ -99,8 +100,8 @@ void registerDeviceCommands(DCommandTable& t, TVornak& app) {
 
 void addAudioPortMenu(DMainFrame& frame, QMenu* system) {
     QMenu* ports = system->addMenu("Audio &Port");
-    frame.addItem(ports, kCmdFirstAudioPort + kAudioPortWerk - 1, "&Audiowerk8");
-    frame.addItem(ports, kCmdFirstAudioPort + kAudioPortMultiMedia - 1, "&Soundcard");
+    frame.addItem(ports, kCmdAudioPortFirst + kAudioPortWerk - 1, "&Audiowerk8");
+    frame.addItem(ports, kCmdAudioPortFirst + kAudioPortMultiMedia - 1, "&Soundcard");
 }
 
 void TVornak::chooseAudioPort(int kind) {

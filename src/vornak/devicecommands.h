@@ -18,10 +18,6 @@ class QMenu;
 class TMidiInOut;
 class TVornak;
 
-constexpr int32_t kCmdAudioSettings = 1203;
-constexpr int32_t kCmdMidiSettings = 1204;
-constexpr int32_t kCmdFirstAudioPort = 1210; // 1210 + kind - 1 for the kinds 1 to 4
-
 // With `on`, applications created from now on open the ALSA and JACK audio ports and
 // the system's MIDI devices; without, the null port and no MIDI devices.
 void useLivePorts(bool on);

@@ -2,6 +2,8 @@
 // submenu, label, command id and (group, type).
 #include "vornak/insertmenu.h"
 
+#include "vornak/cmdids.h"
+
 #include <map>
 
 #include <QMenu>
@@ -273,7 +275,7 @@ void buildInsertMenu(QMenu* menu, const DRouter& router, bool withFileItems) {
     }
     if (withFileItems) {
         menu->addSeparator();
-        addCommandItem(menu, 3101, "Macro...", router);
-        addCommandItem(menu, 3102, "Instrument...", router);
+        addCommandItem(menu, kCmdInsertMacroFile, "Macro...", router);
+        addCommandItem(menu, kCmdInsertInstrumentFile, "Instrument...", router);
     }
 }

@@ -1,7 +1,11 @@
 // Keyboard piano tables.
 #include "vornak/piano.h"
 
-#include <Qt>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "midi/midiio.h"
 
 namespace {
 // Scan codes in the order of their note offsets: the lower row from 0, the upper
@@ -90,4 +94,64 @@ int32_t usScanCodeOfKey(int32_t qtKey) {
     for (const KeyScan& k : kUsKeys)
         if (k.key == qtKey) return k.scan;
     return 0;
+}
+
+// --- The piano of the main window --------------------------------------------------------
+
+class TPiano::TKeyFilter final : public QObject {
+  public:
+    explicit TKeyFilter(TPiano& piano) : m_piano(piano) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget& client = m_piano.m_client;
+        if (!widget || (widget != &client && !client.isAncestorOf(widget))) return false;
+        return m_piano.key(*static_cast<QKeyEvent*>(event), type == QEvent::KeyPress);
+    }
+
+  private:
+    TPiano& m_piano;
+};
+
+TPiano::TPiano(TMidiInOut& midi, QWidget& client)
+    : m_midi(midi), m_client(client), m_filter(std::make_unique<TKeyFilter>(*this)) {
+    qApp->installEventFilter(m_filter.get());
+}
+
+TPiano::~TPiano() {
+    qApp->removeEventFilter(m_filter.get());
+}
+
+void TPiano::setInstrument(KInstr* instrument) {
+    m_instrument = instrument;
+    m_midi.setSelectedInstrument(instrument);
+}
+
+bool TPiano::key(const QKeyEvent& event, bool down) {
+    const int qtKey = event.key();
+    if (qtKey == Qt::Key_Shift || qtKey == Qt::Key_Control) return false;
+    if (event.isAutoRepeat()) return true;
+    // X11 reports evdev key codes: the scan code plus 8.
+    int32_t scan =
+        event.nativeScanCode() > 8 ? static_cast<int32_t>(event.nativeScanCode()) - 8 : 0;
+    if (pianoOffset(scan) < 0) scan = usScanCodeOfKey(qtKey);
+    const int32_t offset = pianoOffset(scan);
+    if (offset < 0) return false;
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    const int32_t note = pianoNote(offset, mods & Qt::ShiftModifier, mods & Qt::ControlModifier);
+    if (note < 0 || !m_instrument) return false;
+    if (down) {
+        if (m_heldNotes[scan] > 0) return true;
+        m_heldNotes[scan] = note + 1;
+        // The note goes through the hand-over lane of the user-interface thread; the
+        // engine applies it at the start of its next block.
+        m_midi.playNote(note, 80);
+    } else {
+        if (m_heldNotes[scan] == 0) return true;
+        const int32_t held = m_heldNotes[scan] - 1;
+        m_heldNotes[scan] = 0;
+        m_midi.playNote(held, 0);
+    }
+    return true;
 }

@@ -5,7 +5,6 @@
 #include <QMenu>
 
 #include "base/filename.h"
-#include "base/folders.h"
 #include "base/message.h"
 #include "base/settings.h"
 #include "mod/controlmake.h"
@@ -13,14 +12,17 @@
 #include "mod/structfile.h"
 #include "mod/undo.h"
 #include "sky/menus.h"
+#include "sky/qtext.h"
+#include "vornak/cmdids.h"
+#include "vornak/folders.h"
 #include "vornak/insertmenu.h"
 #include "vornak/modgeom.h"
 #include "vornak/modprp.h"
 #include "vornak/portprp.h"
-#include "vornak/qtext.h"
 #include "vornak/structviews.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
+#include "vornak/windows.h"
 
 namespace {
 
@@ -36,6 +38,11 @@ struct TContextMenu {
         };
     }
 };
+
+// Where an instrument's or a macro's file dialog starts.
+const TStr& workFolder(TVornak& app, bool instrument) {
+    return app.folders().get(instrument ? TFolders::kInstrWorkDir : TFolders::kMacroWorkDir);
+}
 
 bool isSamplePlayer(const KSModul& m) {
     return m.group == 0 && (m.type == 130 || m.type == 131 || m.type == 135 || m.type == 136 ||
@@ -68,22 +75,22 @@ bool isControl(const KSModul& m) {
 
 void TStructWnd::registerCommands() {
     DCommandTable& t = m_commands;
-    t.add(1500, [this] {
+    t.add(kCmdSaveWindowAs, [this] {
         if (selectionHasAudioInOut()) return showMessage(msgNoCutAudioInOut), void();
         const bool instr = m_container.isInstrument();
-        TFileName name(readFolderSetting(instr ? "InstrWorkDir" : "MacroWorkDir"), TStr(), 0);
+        TFileName name(workFolder(m_app, instr), TStr(), 0);
         if (!name.saveDialog("Save Window As", instr ? kFileIsm - 1 : kFileMdl - 1)) return;
         storeState();
         saveModule(m_container, name.fullPath());
     });
-    t.add(1550, [this] { cutSelection(); });
-    t.add(1551, [this] { copySelection(); });
+    t.add(kCmdCut, [this] { cutSelection(); });
+    t.add(kCmdCopy, [this] { copySelection(); });
     t.add(
-        1552, [this] { paste(); }, [] { return QFileInfo(clipboardPath()).isFile(); });
-    t.add(1553, [this] { deleteSelection(); });
-    t.add(1554, [this] { m_view->selectAll(); });
-    t.add(1555, [this] { toggleMute(); });
-    t.add(1556, [this] { toggleMono(); });
+        kCmdPaste, [this] { paste(); }, [] { return QFileInfo(clipboardPath()).isFile(); });
+    t.add(kCmdDelete, [this] { deleteSelection(); });
+    t.add(kCmdSelectAll, [this] { m_view->selectAll(); });
+    t.add(kCmdMute, [this] { toggleMute(); });
+    t.add(kCmdMono, [this] { toggleMono(); });
     for (const TInsertItem& item : insertItems()) {
         const bool terminal = item.group == 5 || item.group == 6;
         t.add(
@@ -92,15 +99,15 @@ void TStructWnd::registerCommands() {
                      : std::function<bool()>());
     }
     t.add(
-        3022, [this] { m_app.openStructure(*m_container.parent); },
+        kCmdGotoParent, [this] { m_app.windows().openStructure(*m_container.parent); },
         [this] { return m_container.parent != nullptr; });
-    t.add(3003, [this] { openModuleProperties(m_container, this); });
-    t.add(3101, [this] {
-        TFileName name(readFolderSetting("MacroWorkDir"), TStr(), 0);
+    t.add(kCmdProperties, [this] { openModuleProperties(m_container, this); });
+    t.add(kCmdInsertMacroFile, [this] {
+        TFileName name(m_app.folders().get(TFolders::kMacroWorkDir), TStr(), 0);
         if (name.openDialog("Open Macro", kFileMdl - 1)) insertFile(qs(name.fullPath()));
     });
-    t.add(3102, [this] {
-        TFileName name(readFolderSetting("InstrWorkDir"), TStr(), 0);
+    t.add(kCmdInsertInstrumentFile, [this] {
+        TFileName name(m_app.folders().get(TFolders::kInstrWorkDir), TStr(), 0);
         if (name.openDialog("Open Instrument", kFileIsm - 1)) insertFile(qs(name.fullPath()));
     });
 }
@@ -110,16 +117,16 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
     TContextMenu cm;
     DCommandTable& t = *cm.table;
     KEnsemble& ens = *m_container.ensemble;
-    t.add(4011, [this, &m] {
+    t.add(kCmdModuleSaveAs, [this, &m] {
         const bool instr = m.isInstrument();
-        TFileName name(readFolderSetting(instr ? "InstrWorkDir" : "MacroWorkDir"), TStr(), 0);
+        TFileName name(workFolder(m_app, instr), TStr(), 0);
         if (name.saveDialog("Save As", instr ? kFileIsm - 1 : kFileMdl - 1))
             saveModule(m, name.fullPath());
     });
-    t.add(4000, [this, &m] { openModuleProperties(m, this); });
-    t.add(4012, [this, &m] { m_app.openStructure(m); });
+    t.add(kCmdModuleProperties, [this, &m] { openModuleProperties(m, this); });
+    t.add(kCmdModuleStructure, [this, &m] { m_app.windows().openStructure(m); });
     t.add(
-        4014,
+        kCmdModuleMute,
         [this, &m, &ens] {
             ens.undo().recordNow(m.isMuted() ? kUndoUnmuteModules : kUndoMuteModules, &m);
             {
@@ -130,7 +137,7 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
         },
         {}, [&m] { return m.isMuted(); });
     t.add(
-        4015,
+        kCmdModuleMono,
         [this, &m, &ens] {
             ens.undo().recordNow(m.mono ? kUndoSetPoly : kUndoSetMono, &m);
             {
@@ -140,15 +147,29 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
             m_view->update();
         },
         {}, [&m] { return m.mono != 0; });
+    // Solo routes the module's first two outputs to the Audio Out (the ensemble's
+    // monitoring); a second Solo ends it.
+    t.add(
+        kCmdModuleSolo,
+        [this, &m, &ens] {
+            const bool soloed = ens.monitored() == &m;
+            ens.undo().recordNow(soloed ? kUndoUnsolo : kUndoSolo, &m);
+            if (soloed)
+                ens.endMonitor();
+            else
+                ens.monitor(&m);
+            m_view->update();
+        },
+        {}, [&m, &ens] { return ens.monitored() == &m; });
     const DRouter router = cm.router(*this);
     QMenu* menu = cm.menu.get();
     if (m.isMacro()) {
         menu->setTitle("Macros");
-        addCommandItem(menu, 4012, "&Structure", router);
+        addCommandItem(menu, kCmdModuleStructure, "&Structure", router);
     } else if (m.isInstrument()) {
         menu->setTitle("Instrument");
-        addCommandItem(menu, 4013, "&Panel", router);
-        addCommandItem(menu, 4012, "&Structure", router);
+        addCommandItem(menu, kCmdModulePanel, "&Panel", router);
+        addCommandItem(menu, kCmdModuleStructure, "&Structure", router);
     } else if (m.isAudioIn() || m.isAudioOut()) {
         menu->setTitle("InOut Module");
     } else if (isTapedeck(m)) {
@@ -162,23 +183,26 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
     } else {
         menu->setTitle("Processing Module");
     }
-    addCommandItem(menu, 4000, "Pr&operties", router);
-    setDefaultItem(menu, m.isMacro() ? 4012 : m.isInstrument() ? 4013 : 4000);
+    addCommandItem(menu, kCmdModuleProperties, "Pr&operties", router);
+    setDefaultItem(menu, m.isMacro()        ? kCmdModuleStructure
+                         : m.isInstrument() ? kCmdModulePanel
+                                            : kCmdModuleProperties);
     if (isSamplePlayer(m) || isTapedeck(m)) {
         menu->addSeparator();
-        addCommandItem(menu, 4001, "&Load Audio...", router);
-        addCommandItem(menu, 4002, "&Reload Audio", router);
+        addCommandItem(menu, kCmdModuleLoadAudio, "&Load Audio...", router);
+        addCommandItem(menu, kCmdModuleReloadAudio, "&Reload Audio", router);
         if (isTapedeck(m)) {
-            addCommandItem(menu, 4003, "&Export Audio...", router);
-            addCommandItem(menu, 4004, "&Overwrite Audio", router);
+            addCommandItem(menu, kCmdModuleExportAudio, "&Export Audio...", router);
+            addCommandItem(menu, kCmdModuleOverwriteAudio, "&Overwrite Audio", router);
         }
     }
-    if (m.isContainer()) addCommandItem(menu, 4011, "Sa&ve As...", router);
+    if (m.isContainer()) addCommandItem(menu, kCmdModuleSaveAs, "Sa&ve As...", router);
     if (!m.isAudioIn() && !m.isAudioOut()) {
         menu->addSeparator();
-        addCommandItem(menu, 4014, "&Mute", router);
+        addCommandItem(menu, kCmdModuleMute, "&Mute", router);
+        if (m.outCount() > 0) addCommandItem(menu, kCmdModuleSolo, "&Solo", router);
         if (!isMonoModule(m) && !m.isInstrument() && !isControl(m))
-            addCommandItem(menu, 4015, "Mo&no", router);
+            addCommandItem(menu, kCmdModuleMono, "Mo&no", router);
     }
     refreshMenu(menu, router);
     return std::move(cm.menu);
@@ -186,7 +210,7 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
 
 void TStructWnd::moduleDefault(TModView& view) {
     if (view.module.isMacro())
-        m_app.openStructure(view.module);
+        m_app.windows().openStructure(view.module);
     else if (!view.module.isInstrument() && !view.module.isAudioIn() && !view.module.isAudioOut())
         openModuleProperties(view.module, this);
 }
@@ -209,10 +233,10 @@ std::unique_ptr<QMenu> TStructWnd::portMenu(TPortView& port) {
     TContextMenu cm;
     DCommandTable& t = *cm.table;
     KEnsemble& ens = *m_container.ensemble;
-    if (port.in) t.add(4000, [this, &port] { createControl(port); });
-    t.add(4001, [this, &port] { m_view->startWire(port); });
+    if (port.in) t.add(kCmdPortCreateControl, [this, &port] { createControl(port); });
+    t.add(kCmdPortWire, [this, &port] { m_view->startWire(port); });
     t.add(
-        4002,
+        kCmdPortMute,
         [this, &port, &ens] {
             ens.undo().recordNow(kUndoProperties);
             {
@@ -227,12 +251,12 @@ std::unique_ptr<QMenu> TStructWnd::portMenu(TPortView& port) {
     const DRouter router = cm.router(*this);
     QMenu* menu = cm.menu.get();
     menu->setTitle(port.isInput() ? "InPort" : "OutPort");
-    if (port.isInput()) addCommandItem(menu, 4000, "&Create Control", router);
-    addCommandItem(menu, 4001, "&Wire/Unwire", router);
-    addCommandItem(menu, 4002, "&Mute", router);
-    t.add(4003, [this, &port] { TPortPrp(port.in, port.out, this).exec(); });
-    addCommandItem(menu, 4003, "Pr&operties", router);
-    setDefaultItem(menu, 4003);
+    if (port.isInput()) addCommandItem(menu, kCmdPortCreateControl, "&Create Control", router);
+    addCommandItem(menu, kCmdPortWire, "&Wire/Unwire", router);
+    addCommandItem(menu, kCmdPortMute, "&Mute", router);
+    t.add(kCmdPortProperties, [this, &port] { TPortPrp(port.in, port.out, this).exec(); });
+    addCommandItem(menu, kCmdPortProperties, "Pr&operties", router);
+    setDefaultItem(menu, kCmdPortProperties);
     refreshMenu(menu, router);
     return std::move(cm.menu);
 }
@@ -241,14 +265,14 @@ std::unique_ptr<QMenu> TStructWnd::wireMenu(TWireView& wire) {
     TContextMenu cm;
     KInPort* in = wire.to.in;
     KOutPort* out = wire.from.out;
-    cm.table->add(4000, [this, in, out] {
+    cm.table->add(kCmdWireDelete, [this, in, out] {
         m_container.ensemble->undo().recordNow(kUndoDeleteWire);
         in->disconnect(*out);
         rebuild();
     });
     const DRouter router = cm.router(*this);
     cm.menu->setTitle("Wire");
-    addCommandItem(cm.menu.get(), 4000, "&Delete", router);
+    addCommandItem(cm.menu.get(), kCmdWireDelete, "&Delete", router);
     return std::move(cm.menu);
 }
 
@@ -259,12 +283,12 @@ std::unique_ptr<QMenu> TStructWnd::backgroundMenu() {
     menu->setTitle("Structure");
     buildInsertMenu(menu->addMenu("Modules"), router, false);
     menu->addSeparator();
-    addCommandItem(menu, 1552, "Paste", router);
-    addCommandItem(menu, 1554, "Select &All", router);
-    addCommandItem(menu, 1500, "Sav&e As...", router);
-    addCommandItem(menu, 3020, "&Panel", router);
-    addCommandItem(menu, 3022, "Pa&rent", router);
-    addCommandItem(menu, 3003, "Pr&operties", router);
+    addCommandItem(menu, kCmdPaste, "Paste", router);
+    addCommandItem(menu, kCmdSelectAll, "Select &All", router);
+    addCommandItem(menu, kCmdSaveWindowAs, "Sav&e As...", router);
+    addCommandItem(menu, kCmdGotoPanel, "&Panel", router);
+    addCommandItem(menu, kCmdGotoParent, "Pa&rent", router);
+    addCommandItem(menu, kCmdProperties, "Pr&operties", router);
     refreshMenu(menu, router);
     return std::move(cm.menu);
 }

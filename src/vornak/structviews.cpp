@@ -10,7 +10,7 @@
 #include "mod/undo.h"
 #include "sky/colors.h"
 #include "sky/pictures.h"
-#include "vornak/qtext.h"
+#include "sky/qtext.h"
 #include "vornak/structwnd.h"
 #include "vornak/typeicons.h"
 
@@ -41,6 +41,13 @@ QColor nameColour(const KSModul& m) {
     const KSModul* owner = m.isTerminal() ? m.parent : &m;
     if (owner && owner->isInstrument()) return {30, 50, 120};
     return {98, 98, 110};
+}
+
+// What the name rectangle shows: the processor-usage share in percent while a
+// measurement has given the module one (the box is redrawn when this text changes),
+// else the name.
+QString shownName(const KSModul& m) {
+    return m.usage > 0.0f ? QString::asprintf("%.1f", m.usage) : qs(m.label);
 }
 
 int32_t stateIcon(const KSModul& m) {
@@ -129,8 +136,7 @@ uint64_t TModView::drawState() const {
     state = state * 31 + (module.selected ? 1 : 0);
     state = state * 31 + static_cast<uint64_t>(module.mono);
     state = state * 31 + static_cast<uint64_t>(module.ctrlStyle);
-    state = state * 1009 + static_cast<uint64_t>(module.usage * 10.0f);
-    state = state * 31 + qHash(qs(module.label));
+    state = state * 31 + qHash(shownName(module));
     for (int32_t i = 0; i < module.inCount(); ++i)
         state = state * 257 + module.in(i)->flags;
     for (int32_t i = 0; i < module.outCount(); ++i)
@@ -171,13 +177,8 @@ void TModView::paintBox(QPainter& p) {
     p.drawLine(w - 2, 1, w - 2, h - 2);
     if (!geom.icon.isNull()) p.drawPixmap(geom.icon.topLeft(), picture(stateIcon(module)));
     p.setFont(moduleFont());
-    QString text = qs(module.label);
-    QColor colour = nameColour(module);
-    if (module.usage > 0.0f) {
-        text = QString::asprintf("%.1f", module.usage);
-        colour = DColors::black;
-    }
-    p.setPen(colour);
+    const QString text = shownName(module);
+    p.setPen(module.usage > 0.0f ? DColors::black : nameColour(module));
     p.drawText(geom.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(text, Qt::ElideRight, geom.name.width()));
     paintPicture(p, module, h);
@@ -274,6 +275,8 @@ void TWireView::updateGeometry() {
 }
 
 void TWireView::setSelected(bool s) {
+    // A wire stays selected while either of its modules is.
+    s = s || from.owner.module.selected || to.owner.module.selected;
     if (selected == s) return;
     selected = s;
     invalidate();

@@ -1,7 +1,7 @@
 // The structure window: views from the model, pointer wiring, and the editing
 // commands.
 #include "vornak/structwnd.h"
-#include "vornak/qtext.h"
+#include "sky/qtext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +22,7 @@
 #include "mod/undo.h"
 #include "sky/mainframe.h"
 #include "sky/menus.h"
+#include "vornak/cmdids.h"
 #include "vornak/insertmenu.h"
 #include "vornak/structviews.h"
 #include "vornak/vornak.h"
@@ -307,7 +308,7 @@ KSModul* TStructWnd::insertModule(const TInsertItem& item) {
         m = m_container.createChild(item.group, item.type);
         if (!m) return nullptr;
         m->pos = {m_insert.x(), m_insert.y()};
-        if (item.id == 1601) { // the Knob is a Fader labelled "Knob" in control style 2
+        if (item.id == kCmdInsertKnob) { // the Knob is a Fader labelled "Knob" in control style 2
             m->label = "Knob";
             m->flags &= ~kModLabelFollows;
             m->ctrlStyle = 2;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/folders.h"
+#include "base/privatetemp.h"
 #include "base/names.h"
 #include "base/settings.h"
 #include "scopedenv.h"
@@ -40,7 +41,7 @@ TEST_F(FolderSettings, DefaultsSplitTheInstalledAndTheOwnLibrary) {
         {"InstrDir", str(instrumentsFolder())}, {"MacroDir", str(macrosFolder())},
         {"EnsWorkDir", own + "/Ensembles"},     {"InstrWorkDir", own + "/Instruments"},
         {"MacroWorkDir", own + "/Macros"},      {"AudioWorkDir", own},
-        {"TmpDir", str(tempFolder())},          {"EditorPath", ""},
+        {"TmpDir", str(defaultTempRoot())},     {"EditorPath", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(str(defaultFolderSetting(c.name)), c.folder) << c.name;

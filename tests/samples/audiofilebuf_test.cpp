@@ -8,6 +8,7 @@
 #include "base/filename.h"
 #include "base/inout.h"
 #include "base/msgscript.h"
+#include "base/privatetemp.h"
 #include "base/settings.h"
 #include "samples/audiofile.h"
 #include "samples/audiofilebuf.h"
@@ -352,11 +353,12 @@ TEST(AudioFileBuf, ExternalEditorGetsThePathAsOneArgument) {
     ASSERT_TRUE(s.buf->editExternally());
     EXPECT_EQ(waitForLog(), "1|" + path);
 
-    // A sample without its file is handed over as a WAV copy in the temporary folder.
-    TSettings::writeText("TmpDir", TStr(dir.file("").c_str()));
+    // A sample without its file is handed over as a WAV copy in the program's private
+    // temporary folder.
     std::remove(path.c_str());
     ASSERT_TRUE(s.buf->editExternally());
-    const std::string copy = dir.path() + "/it's a \"take\"; $(x).wav";
+    const std::string copy =
+        std::string(privateTempFolder().c_str()) + "/it's a \"take\"; $(x).wav";
     EXPECT_EQ(waitForLog(), "1|" + copy);
     EXPECT_EQ(s.buf->secondPath(), TStr(copy.c_str()));
     EXPECT_EQ(soxInfo(copy, "-s"), 50);

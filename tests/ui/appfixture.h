@@ -16,9 +16,11 @@
 #include "mod/mod.h"
 #include "mod/undo.h"
 #include "sky/mainframe.h"
+#include "vornak/document.h"
 #include "vornak/structviews.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
+#include "vornak/windows.h"
 
 class CapturedMessages : public IMessageBox {
   public:
@@ -37,7 +39,7 @@ class AppTest : public ::testing::Test {
         options.askRestore = false;
         app = std::make_unique<TVornak>(options);
         previousBox = setMessageBox(&messages);
-        app->newEnsemble();
+        app->document().newEnsemble();
         app->ensemble().undo().setUndoEnabled(true);
         app->mainFrame().resize(900, 640);
         app->mainFrame().show();
@@ -48,7 +50,7 @@ class AppTest : public ::testing::Test {
         app.reset();
     }
 
-    TStructWnd& topWindow() { return *app->structureOf(*app->ensemble().top()); }
+    TStructWnd& topWindow() { return *app->windows().structureOf(*app->ensemble().top()); }
     KSModul& top() { return *app->ensemble().top(); }
     // Runs a command as the menu does, with the top structure window active.
     bool run(int32_t id) { return runIn(topWindow(), id); }

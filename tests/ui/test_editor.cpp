@@ -109,13 +109,13 @@ TEST_F(AppTest, InsertWireUndoRedoSaveAndReopen) {
     EXPECT_EQ(describe(top()), done);
 
     const QString path = tempPath("editor-roundtrip.ens");
-    ASSERT_TRUE(app->saveAs(path));
+    ASSERT_TRUE(app->document().saveAs(path));
     EXPECT_TRUE(app->ensemble().saved());
-    app->newEnsemble();
+    app->document().newEnsemble();
     EXPECT_EQ(top().childCount(), before);
-    app->openFile(path);
+    app->document().openFile(path);
     EXPECT_EQ(describe(top()), done);
-    EXPECT_EQ(app->recentFiles().entry(0), path);
+    EXPECT_EQ(app->document().recentFiles().entry(0), path);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -225,7 +225,7 @@ TEST_F(AppTest, NestedContainersOpenTheirOwnWindows) {
     }
     topWindow().rebuild();
     EXPECT_FALSE(app->isEnabled(3022)); // the top has no parent
-    TStructWnd* inner = app->openStructure(*macro);
+    TStructWnd* inner = app->windows().openStructure(*macro);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->windowTitle(), "Macro - Structure");
     app->mainFrame().mdi()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(inner->parentWidget()));

@@ -38,6 +38,7 @@
 #include "platform/jacktestclient.h"
 #include "platform/pitch.h"
 #include "sky/prpsheet.h"
+#include "vornak/cmdids.h"
 #include "vornak/devicecommands.h"
 #include "vornak/devicedialogs.h"
 
@@ -226,7 +227,7 @@ TEST_F(LiveAudio, DeviceDialogsApplyToTheRunningPorts) {
     startApp();
 
     // The sound-card port, its output moved to the JACK server in its dialog.
-    app->execute(kCmdFirstAudioPort + kAudioPortMultiMedia - 1);
+    app->execute(kCmdAudioPortFirst + kAudioPortMultiMedia - 1);
     ASSERT_EQ(app->audioPort().kind(), kAudioPortMultiMedia);
     auto* card = dynamic_cast<TMultiMedia*>(&app->audioPort());
     ASSERT_NE(card, nullptr);
@@ -256,7 +257,7 @@ TEST_F(LiveAudio, DeviceDialogsApplyToTheRunningPorts) {
     EXPECT_GT(card->blocksWritten(), 0u) << "streaming to the server";
 
     // The 8-output port: Digital inputs and 1024 frames.
-    app->execute(kCmdFirstAudioPort + kAudioPortWerk - 1);
+    app->execute(kCmdAudioPortFirst + kAudioPortWerk - 1);
     auto* werk = dynamic_cast<TAudioWerk*>(&app->audioPort());
     ASSERT_NE(werk, nullptr);
     {

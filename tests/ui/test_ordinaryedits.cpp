@@ -8,7 +8,7 @@
 #include "mod/structfile.h"
 #include "sky/guard.h"
 #include "sky/mainframe.h"
-#include "vornak/qtext.h"
+#include "sky/qtext.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ KSModul* insertMacro(TVornak& app) {
         KChangeBracket bracket(&app.ensemble());
         macro = app.ensemble().top()->createChild(4, 0);
     }
-    app.structureOf(*app.ensemble().top())->rebuild();
+    app.windows().structureOf(*app.ensemble().top())->rebuild();
     return macro;
 }
 
@@ -70,7 +70,7 @@ TEST_F(AppTest, TheWindowOfAContainerClosesWhenTheContainerGoes) {
         SCOPED_TRACE(c.how);
         app->ensemble().undo().markSaved();
         KSModul* macro = insertMacro(*app);
-        TStructWnd* inner = app->openStructure(*macro);
+        TStructWnd* inner = app->windows().openStructure(*macro);
         ASSERT_TRUE(runIn(*inner, 2860)); // a terminal: the macro's box gets a port
         ASSERT_EQ(openWindowCount(), 2);
         messages.answer = kAnswerNo; // New: discard the change
@@ -89,7 +89,7 @@ TEST_F(AppTest, TheWindowOfAContainerClosesWhenTheContainerGoes) {
 // box drops that port's view at once (it would point at the deleted port otherwise).
 TEST_F(AppTest, AContainersBoxFollowsItsTerminals) {
     KSModul* macro = insertMacro(*app);
-    TStructWnd* inner = app->openStructure(*macro);
+    TStructWnd* inner = app->windows().openStructure(*macro);
     ASSERT_TRUE(runIn(*inner, 2860));
     topWindow().rebuild();
     ASSERT_EQ(topWindow().viewOf(*macro)->children().size(), 1u);
@@ -133,10 +133,36 @@ TEST_F(AppTest, AWireBeyondTheLimitIsRefusedWithTheMessage) {
     EXPECT_EQ(add.in(1)->wireCount(), 1);
 }
 
+// A plain click on a module that is already selected keeps it and its wires selected.
+TEST_F(AppTest, AClickedModuleKeepsItsWiresSelected) {
+    ASSERT_TRUE(run(2000)); // Sawtooth
+    ASSERT_TRUE(run(1960)); // Amp
+    KSModul& saw = *top().child(top().childCount() - 2);
+    KSModul& amp = *top().child(top().childCount() - 1);
+    amp.pos = {200, 100};
+    {
+        KChangeBracket bracket(&app->ensemble());
+        int32_t audioIn = 0;
+        while (audioIn < amp.inCount() && !amp.in(audioIn)->isAudio())
+            ++audioIn;
+        ASSERT_LT(audioIn, amp.inCount());
+        ASSERT_TRUE(amp.in(audioIn)->connect(*saw.out(0)));
+    }
+    topWindow().rebuild();
+    const QPoint onSaw = viewOf(saw).windowRect().center();
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        QTest::mouseClick(&topWindow().view(), Qt::LeftButton, {}, onSaw);
+        EXPECT_TRUE(saw.selected);
+        ASSERT_EQ(topWindow().wireViews().size(), 1u);
+        EXPECT_TRUE(topWindow().wireViews()[0]->selected);
+    }
+}
+
 // Refused inserts and refused files leave the undo list and the saved flag alone.
 TEST_F(AppTest, RefusedEditsRecordNoStep) {
     KSModul* macro = insertMacro(*app);
-    TStructWnd* inner = app->openStructure(*macro);
+    TStructWnd* inner = app->windows().openStructure(*macro);
     for (int32_t i = 0; i < 19; ++i)
         ASSERT_TRUE(runIn(*inner, 2860));
     app->ensemble().undo().markSaved();
@@ -162,7 +188,7 @@ TEST_F(AppTest, NewReallyStartsAnEmptyEnsemble) {
     const int32_t freshChannel = top().ownInstr()->midiChannel();
     top().label = "Old Song";
     top().ownInstr()->setMidiChannel(5);
-    app->openStructure(top())->setWindowTitle("Old Song - Structure");
+    app->windows().openStructure(top())->setWindowTitle("Old Song - Structure");
     app->ensemble().undo().markSaved();
     ASSERT_TRUE(run(1000));
     EXPECT_EQ(std::string(top().label.c_str()), "Ensemble");
@@ -177,29 +203,29 @@ TEST_F(AppTest, NewReallyStartsAnEmptyEnsemble) {
 TEST_F(AppTest, AFailedOpenKeepsTheEnsembleThatWasOpen) {
     ASSERT_TRUE(run(2000));
     const QString good = tempPath("kept.ens");
-    ASSERT_TRUE(app->saveAs(good));
+    ASSERT_TRUE(app->document().saveAs(good));
     const int32_t children = top().childCount();
     const QString bad = tempPath("damaged.ens");
     writeFile(bad, QByteArray("QVNS") + QByteArray(40, '\x7f'));
-    app->recentFiles().add(bad);
+    app->document().recentFiles().add(bad);
     messages.shown.clear();
-    app->openFile(bad);
+    app->document().openFile(bad);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].rfind("Error while reading ensemble file damaged.ens:", 0), 0u)
         << messages.shown[0];
     EXPECT_EQ(top().childCount(), children);
-    EXPECT_EQ(app->documentPath(), good);
+    EXPECT_EQ(app->document().path(), good);
     EXPECT_EQ(app->mainFrame().windowTitle(), "Quarvel Demo - kept.ens");
-    EXPECT_EQ(app->recentFiles().entry(0), good);
-    EXPECT_NE(app->structureOf(top()), nullptr);
+    EXPECT_EQ(app->document().recentFiles().entry(0), good);
+    EXPECT_NE(app->windows().structureOf(top()), nullptr);
 }
 
 // New, Open and Exit ask before unsaved work goes: Cancel keeps everything, No
 // discards, Yes saves first.
 TEST_F(AppTest, UnsavedWorkIsNotDiscardedWithoutAsking) {
     const QString other = tempPath("other.ens");
-    ASSERT_TRUE(app->saveAs(other));
-    app->newEnsemble();
+    ASSERT_TRUE(app->document().saveAs(other));
+    app->document().newEnsemble();
     ASSERT_TRUE(run(2000));
     const int32_t changed = top().childCount();
     struct Case {
@@ -208,7 +234,7 @@ TEST_F(AppTest, UnsavedWorkIsNotDiscardedWithoutAsking) {
     };
     const Case cases[] = {
         {"new", [&] { run(1000); }},
-        {"open", [&] { app->openFile(other); }},
+        {"open", [&] { app->document().openFile(other); }},
         {"exit", [&] { app->mainFrame().close(); }},
     };
     for (const Case& c : cases) {
@@ -246,7 +272,7 @@ TEST(StartUp, ADamagedFileOnTheCommandLineIsReportedNotFatal) {
         TVornak app(options);
         EXPECT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(app.mainFrame().windowTitle(), "Quarvel Demo - Untitled");
-        EXPECT_NE(app.structureOf(*app.ensemble().top()), nullptr);
+        EXPECT_NE(app.windows().structureOf(*app.ensemble().top()), nullptr);
     }
     setMessageBox(previous);
 }

@@ -7,10 +7,13 @@
 
 #include "appfixture.h"
 #include "audio/iaudioio.h"
+#include "base/settings.h"
 #include "base/shared.h"
+#include "sky/dialogs.h"
 #include "sky/menus.h"
 #include "sky/toolbars.h"
 #include "sky/views.h"
+#include "vornak/cmdids.h"
 #include "vornak/piano.h"
 
 namespace {
@@ -75,6 +78,10 @@ TEST_F(AppTest, KeyboardPianoPlaysTheInstrument) {
     applyQueued();
     EXPECT_FALSE(sounding(72));
     EXPECT_FALSE(sounding(60));
+    // Only the main window's client plays: keys in its menu bar are the menu's.
+    QTest::keyPress(app->mainFrame().menuBar(), Qt::Key_X);
+    applyQueued();
+    EXPECT_FALSE(sounding(50));
 }
 
 TEST_F(AppTest, SampleRateItemsShowTheResultingRates) {
@@ -117,6 +124,77 @@ TEST_F(AppTest, ToolbarAndHintItemsFollowWhatTheyShow) {
     EXPECT_TRUE(DViewWnd::hintsShown());
     // A view without a hint of its own says so; the background shows none.
     EXPECT_EQ(topWindow().view().hintAt(QPoint(1000, 1000)), QString());
+}
+
+} // namespace
+
+namespace {
+
+// The folder settings and the toolbars' visibility are written at exit, with their
+// defaults when nothing else was set, and found again at the next start.
+TEST_F(AppTest, ExitWritesTheFoldersAndTheToolbarsVisibility) {
+    ASSERT_TRUE(app->execute(kCmdEnsembleToolbar)); // hide it
+    app->mainFrame().close();
+    for (const char* key : {"InstrDir", "MacroDir", "EnsWorkDir", "InstrWorkDir", "MacroWorkDir",
+                            "AudioWorkDir", "TmpDir"})
+        EXPECT_FALSE(TSettings::readText(key, "").isEmpty()) << key;
+    EXPECT_EQ(TSettings::readText("InstrWorkDir", ""), TSettings::readText("InstrDir", ""));
+    EXPECT_EQ(TSettings::readText("MacroWorkDir", ""), TSettings::readText("MacroDir", ""));
+    EXPECT_EQ(TSettings::readNumber("ShowEnsembleBox", 1), 0);
+    EXPECT_EQ(TSettings::readNumber("ShowInstrumentBox", 0), 1);
+
+    app.reset();
+    TVornak::TStartOptions options;
+    options.askRestore = false;
+    app = std::make_unique<TVornak>(options);
+    EXPECT_TRUE(app->toolBars().ensembleBar()->isHidden());
+    EXPECT_FALSE(app->toolBars().instrumentBar()->isHidden());
+    // The next tests start with both bars shown again.
+    app->toolBars().ensembleBar()->show();
+    app->toolBars().store();
+}
+
+// Tile Horizontally stacks the windows across the whole width, Tile Vertically puts
+// them side by side across the whole height.
+TEST_F(AppTest, TheTwoTilingsDiffer) {
+    KSModul* macro;
+    {
+        KChangeBracket bracket(&app->ensemble());
+        macro = top().createChild(4, 0);
+    }
+    app->windows().openStructure(*macro);
+    QMdiArea& mdi = *app->mainFrame().mdi();
+    const QRect area = mdi.viewport()->rect();
+    ASSERT_TRUE(app->execute(kCmdTileHorizontally));
+    QList<QMdiSubWindow*> subs = mdi.subWindowList();
+    ASSERT_EQ(subs.size(), 2);
+    for (QMdiSubWindow* s : subs)
+        EXPECT_EQ(s->width(), area.width());
+    EXPECT_EQ(subs[0]->height() + subs[1]->height(), area.height());
+    EXPECT_NEAR(subs[0]->height(), subs[1]->height(), 1);
+    ASSERT_TRUE(app->execute(kCmdTileVertically));
+    for (QMdiSubWindow* s : subs)
+        EXPECT_EQ(s->height(), area.height());
+    EXPECT_EQ(subs[0]->width() + subs[1]->width(), area.width());
+    EXPECT_NEAR(subs[0]->width(), subs[1]->width(), 1);
+}
+
+// Save dialogs add the chosen filter's extension to a name typed without one.
+TEST(SaveDialogs, ANameWithoutExtensionGetsTheFiltersOne) {
+    const struct {
+        const char* typed;
+        const char* filter;
+        const char* saved;
+    } cases[] = {
+        {"/music/song", "Ensembles (*.ens)", "/music/song.ens"},
+        {"/music/song.ens", "Ensembles (*.ens)", "/music/song.ens"},
+        {"/music/song.v2", "Ensembles (*.ens)", "/music/song.v2"},
+        {"/music.d/voice", "Instruments (*.ism)", "/music.d/voice.ism"},
+        {"/music/take", "Audiofiles (*.wav *.aif)", "/music/take.wav"},
+        {"/music/notes", "All Files (*.*)", "/music/notes"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withFilterExtension(c.typed, c.filter), QString(c.saved)) << c.typed;
 }
 
 } // namespace

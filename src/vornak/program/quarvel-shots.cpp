@@ -18,6 +18,7 @@
 #include "mod/mod.h"
 #include "mod/typenumbers.h"
 #include "sky/mainframe.h"
+#include "vornak/document.h"
 #include "vornak/instrprp.h"
 #include "vornak/modprp.h"
 #include "vornak/prpfields.h"
@@ -25,6 +26,7 @@
 #include "vornak/structviews.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
+#include "vornak/windows.h"
 
 namespace {
 
@@ -125,14 +127,14 @@ int main(int argc, char** argv) {
     frame.resize(1240, 720);
     frame.show();
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    TStructWnd* top = app.structureOf(*app.ensemble().top());
+    TStructWnd* top = app.windows().structureOf(*app.ensemble().top());
     if (!top) return 1;
     top->parentWidget()->setGeometry(0, 0, 1200, 600);
     bool ok = save(grabFrame(frame), out.filePath("main-window.png"));
 
     KSModul* macro = addMacro(app.ensemble());
     top->rebuild();
-    TStructWnd* inner = app.openStructure(*macro);
+    TStructWnd* inner = app.windows().openStructure(*macro);
     inner->parentWidget()->setGeometry(560, 250, 600, 330);
     ok = save(grabFrame(frame), out.filePath("nested-macro.png")) && ok;
 

@@ -1,4 +1,5 @@
-// Texts between the model (TStr, UTF-8) and Qt (QString).
+// Texts between the lower layers (TStr, UTF-8) and Qt (QString): the one place that
+// converts them.
 #pragma once
 
 #include <QString>

@@ -1,0 +1,127 @@
+// The editing windows of the document.
+#include "vornak/windows.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "mod/mod.h"
+#include "sky/commands.h"
+#include "sky/mainframe.h"
+#include "vornak/cmdids.h"
+#include "vornak/structwnd.h"
+#include "vornak/vornak.h"
+
+namespace {
+
+// The child-number path of a node from the top.
+std::vector<int32_t> pathOf(const KSModul& node) {
+    std::vector<int32_t> path;
+    for (const KSModul* n = &node; n->parent; n = n->parent)
+        path.insert(path.begin(), n->parent->childIndex(n));
+    return path;
+}
+
+KSModul* nodeAt(KSModul& top, const std::vector<int32_t>& path) {
+    KSModul* n = &top;
+    for (int32_t i : path) {
+        if (i < 0 || i >= n->childCount()) return nullptr;
+        n = n->child(i);
+    }
+    return n;
+}
+
+} // namespace
+
+void TWindows::registerCommands(DCommandTable& t) {
+    KSModul& top = *m_app.ensemble().top();
+    t.add(
+        kCmdShowEnsemble, [this, &top] { openStructure(top); },
+        [this, &top] { return !structureOf(top); });
+    t.add(kCmdCloseAllStructures, [this] { closeAllStructures(); });
+    QMdiArea* mdi = m_app.mainFrame().mdi();
+    // Cascade and Arrange Icons cascade the windows (none is ever minimised to an icon).
+    for (const int32_t id : {kCmdCascade, kCmdArrangeIcons})
+        t.add(id, [mdi] { mdi->cascadeSubWindows(); });
+    t.add(kCmdTileHorizontally, [this] { tile(true); });
+    t.add(kCmdTileVertically, [this] { tile(false); });
+}
+
+TStructWnd* TWindows::openStructure(KSModul& container) {
+    QMdiArea* mdi = m_app.mainFrame().mdi();
+    if (TStructWnd* wnd = structureOf(container)) {
+        mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(wnd->parentWidget()));
+        return wnd;
+    }
+    auto* wnd = new TStructWnd(m_app, container); // records itself in the container
+    QMdiSubWindow* sub = m_app.mainFrame().addChild(wnd);
+    wnd->placeSubWindow(*sub);
+    return wnd;
+}
+
+TStructWnd* TWindows::structureOf(const KSModul& container) const {
+    return static_cast<TStructWnd*>(container.structWnd);
+}
+
+void TWindows::closeStructure(KSModul& container) {
+    TStructWnd* wnd = structureOf(container);
+    if (!wnd) return;
+    wnd->storeState();
+    wnd->detachFromApp();
+    delete wnd->parentWidget(); // the sub-window, and the structure window in it
+}
+
+void TWindows::closeAllStructures() {
+    for (KSModul* node : openContainers())
+        closeStructure(*node);
+}
+
+std::vector<KSModul*> TWindows::openContainers() const {
+    std::vector<KSModul*> open;
+    m_app.ensemble().forEachNode([&open](KSModul* node) {
+        if (node->structWnd) open.push_back(node);
+    });
+    return open;
+}
+
+void TWindows::storeStates() {
+    for (const KSModul* node : openContainers())
+        structureOf(*node)->storeState();
+}
+
+void TWindows::detachAll() {
+    for (const KSModul* node : openContainers())
+        structureOf(*node)->detachFromApp();
+}
+
+TWindows::TOpenSet TWindows::openSet() const {
+    TOpenSet open;
+    for (const KSModul* node : openContainers())
+        open.push_back(pathOf(*node));
+    return open;
+}
+
+void TWindows::reopen(const TOpenSet& open) {
+    for (const auto& p : open)
+        if (KSModul* node = nodeAt(*m_app.ensemble().top(), p); node && node->isContainer())
+            openStructure(*node);
+}
+
+void TWindows::tile(bool horizontally) {
+    QMdiArea* mdi = m_app.mainFrame().mdi();
+    QList<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* s : mdi->subWindowList())
+        if (s->isVisible() && !s->isMinimized()) subs << s;
+    if (subs.isEmpty()) return;
+    const QRect area = mdi->viewport()->rect();
+    const int n = static_cast<int>(subs.size());
+    for (int i = 0; i < n; ++i) {
+        subs[i]->showNormal();
+        if (horizontally) {
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            subs[i]->setGeometry(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+            subs[i]->setGeometry(left, 0, right - left, area.height());
+        }
+    }
+}
