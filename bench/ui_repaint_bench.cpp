@@ -13,8 +13,10 @@
 
 #include "base/settings.h"
 #include "mod/mod.h"
+#include "vornak/document.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
+#include "vornak/windows.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ void BM_RepaintStructures(benchmark::State& state) {
     TVornak::TStartOptions options;
     options.askRestore = false;
     TVornak app(options);
-    app.newEnsemble();
+    app.document().newEnsemble();
     std::vector<TStructWnd*> windows;
     {
         KChangeBracket bracket(&app.ensemble());
@@ -53,7 +55,7 @@ void BM_RepaintStructures(benchmark::State& state) {
     int64_t wires = 0;
     for (int32_t n = 0; n < kMacros; ++n) {
         KSModul& macro = *app.ensemble().top()->child(app.ensemble().top()->childCount() - 1 - n);
-        windows.push_back(app.openStructure(macro));
+        windows.push_back(app.windows().openStructure(macro));
         wires += static_cast<int64_t>(windows.back()->wireViews().size());
     }
     std::vector<QImage> images;

@@ -9,6 +9,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 cmake --build "$QUARVEL_BUILD" -j"$(nproc)"
 ctest --test-dir "$QUARVEL_BUILD" --output-on-failure -j"$(nproc)"
 
+# The real desktop program driven under Xvfb as a user would (xdotool).
+"$QUARVEL_ROOT/scripts/ui-smoke.sh"
+
 # The Debian package: built, installed with dpkg, tried, checked by lintian, removed.
 if [ "$(id -u)" -eq 0 ]; then
   "$QUARVEL_ROOT/scripts/package-check.sh" "$QUARVEL_BUILD"

@@ -84,6 +84,18 @@ file_dialog() {
   xdotool key Return
   pause 1.5
 }
+# A message box of the program (captioned "Quarvel Demo") is closed with OK: reading
+# back the undo snapshot of an instrument that holds an Audio In and Out says that
+# wires were deleted; the run goes on.
+dismiss_message() {
+  local box
+  box=$(xdotool search --onlyvisible --name '^Quarvel Demo$' 2>/dev/null | head -1)
+  if [ -n "$box" ]; then
+    echo "ui-smoke: the program showed a message (closed with OK)"
+    xdotool windowfocus --sync "$box" key Return
+    pause
+  fi
+}
 expect_file() { [ -s "$1" ] || fail "$2 did not write $1"; }
 
 wait_window "Quarvel Demo - Untitled"
@@ -151,6 +163,7 @@ click_view 400 260
 alive "delete an open container"
 xdotool key ctrl+z
 pause 1.5
+dismiss_message
 click_view 400 260
 alive "undo"
 

@@ -40,9 +40,7 @@ TDocument::TDocument(TVornak& app) : m_app(app), m_path(kUntitled) {
 
 void TDocument::registerCommands(DCommandTable& t) {
     // Open and Save As choose their file starting in the ensembles' working folder.
-    const auto ensWorkDir = [this] {
-        return qs(m_app.folders().get(TFolders::kEnsWorkDir)) + "/";
-    };
+    const auto ensWorkDir = [this] { return qs(m_app.folders().get(TFolders::kEnsWorkDir)) + "/"; };
     t.add(kCmdNewEnsemble, [this] { newEnsemble(); });
     t.add(kCmdOpen, [this, ensWorkDir] {
         QString path = ensWorkDir();
