@@ -7,6 +7,7 @@
 
 #include "appfixture.h"
 #include "audio/iaudioio.h"
+#include "base/folders.h"
 #include "base/settings.h"
 #include "base/shared.h"
 #include "sky/dialogs.h"
@@ -136,10 +137,10 @@ TEST_F(AppTest, ExitWritesTheFoldersAndTheToolbarsVisibility) {
     ASSERT_TRUE(app->execute(kCmdEnsembleToolbar)); // hide it
     app->mainFrame().close();
     for (const char* key : {"InstrDir", "MacroDir", "EnsWorkDir", "InstrWorkDir", "MacroWorkDir",
-                            "AudioWorkDir", "TmpDir"})
+                            "AudioWorkDir", "TmpDir"}) {
         EXPECT_FALSE(TSettings::readText(key, "").isEmpty()) << key;
-    EXPECT_EQ(TSettings::readText("InstrWorkDir", ""), TSettings::readText("InstrDir", ""));
-    EXPECT_EQ(TSettings::readText("MacroWorkDir", ""), TSettings::readText("MacroDir", ""));
+        EXPECT_EQ(TSettings::readText(key, ""), defaultFolderSetting(key)) << key;
+    }
     EXPECT_EQ(TSettings::readNumber("ShowEnsembleBox", 1), 0);
     EXPECT_EQ(TSettings::readNumber("ShowInstrumentBox", 0), 1);
 
