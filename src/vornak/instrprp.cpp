@@ -7,9 +7,10 @@
 #include "mod/undo.h"
 #include "sky/dlgdesc.h"
 #include "vornak/prpfields.h"
-#include "vornak/qtext.h"
+#include "sky/qtext.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
+#include "vornak/windows.h"
 
 TInstrPrp::TInstrPrp(KSModul& instrument, QWidget* parent) : m_node(instrument) {
     m_sheet = buildDialog(qs(instrument.label) + " - Properties", instrumentDialogFields(),
@@ -78,10 +79,10 @@ void TInstrPrp::apply() {
         in.setVoices(s.valueOf<int32_t>(kInstrVoices), s.valueOf<int32_t>(kInstrMaxUnison),
                      s.valueOf<int32_t>(kInstrMinUnison));
     if (TVornak* app = TVornak::instance()) {
-        if (TStructWnd* w = app->structureOf(node))
+        if (TStructWnd* w = app->windows().structureOf(node))
             w->setWindowTitle(qs(node.label) + " - Structure");
         if (node.parent)
-            if (TStructWnd* w = app->structureOf(*node.parent)) w->rebuild();
+            if (TStructWnd* w = app->windows().structureOf(*node.parent)) w->rebuild();
     }
 }
 

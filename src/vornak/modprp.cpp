@@ -22,10 +22,11 @@
 #include "sky/dlgdesc.h"
 #include "vornak/instrprp.h"
 #include "vornak/prpfields.h"
-#include "vornak/qtext.h"
+#include "sky/qtext.h"
 #include "vornak/samplerprp.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
+#include "vornak/windows.h"
 
 namespace {
 
@@ -316,9 +317,9 @@ void TModPrp::repaint() {
     TVornak* app = TVornak::instance();
     if (!app) return;
     if (m.parent)
-        if (TStructWnd* w = app->structureOf(*m.parent)) w->rebuild();
+        if (TStructWnd* w = app->windows().structureOf(*m.parent)) w->rebuild();
     if (m.isContainer())
-        if (TStructWnd* w = app->structureOf(m)) w->setWindowTitle(qs(m.label) + " - Structure");
+        if (TStructWnd* w = app->windows().structureOf(m)) w->setWindowTitle(qs(m.label) + " - Structure");
 }
 
 void openModuleProperties(KSModul& module, QWidget* parent) {

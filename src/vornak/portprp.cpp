@@ -5,9 +5,10 @@
 #include "mod/undo.h"
 #include "sky/dlgdesc.h"
 #include "vornak/prpfields.h"
-#include "vornak/qtext.h"
+#include "sky/qtext.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
+#include "vornak/windows.h"
 
 namespace {
 
@@ -91,5 +92,5 @@ void TPortPrp::apply() {
         }
     }
     if (TVornak* app = TVornak::instance())
-        if (TStructWnd* w = app->structureOf(node.parent ? *node.parent : node)) w->rebuild();
+        if (TStructWnd* w = app->windows().structureOf(node.parent ? *node.parent : node)) w->rebuild();
 }

@@ -17,7 +17,7 @@
 #include "modules/playerrun.h"
 #include "samples/filemap.h"
 #include "vornak/prpfields.h"
-#include "vornak/qtext.h"
+#include "sky/qtext.h"
 
 namespace {
 

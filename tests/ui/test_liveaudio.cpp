@@ -41,6 +41,7 @@
 #include "vornak/cmdids.h"
 #include "vornak/devicecommands.h"
 #include "vornak/devicedialogs.h"
+#include "vornak/document.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ class LiveAudio : public ::testing::Test {
         TVornak::TStartOptions options;
         options.askRestore = false;
         app = std::make_unique<TVornak>(options);
-        app->openFile(QString::fromStdString(std::string(std::getenv("QUARVEL_SOURCE_DIR")) +
+        app->document().openFile(QString::fromStdString(std::string(std::getenv("QUARVEL_SOURCE_DIR")) +
                                              "/Library/Ensembles/Subtractive.ens"));
         app->mainFrame().resize(900, 640);
         app->mainFrame().show();

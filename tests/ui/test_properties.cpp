@@ -19,7 +19,7 @@
 #include "vornak/modprp.h"
 #include "vornak/portprp.h"
 #include "vornak/prpfields.h"
-#include "vornak/qtext.h"
+#include "sky/qtext.h"
 
 namespace {
 
