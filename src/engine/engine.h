@@ -68,6 +68,7 @@ class TEngine : public IEngineHooks {
     void sendInitialValues(KSModul& module) override;
     void detachInput(KInPort& input) override;
     void attachInput(KInPort& input) override;
+    void inputsAttached(KSModul& module) override;
     void analyseActivity(KEnsemble& ensemble) override;
     void resendSources(KEnsemble& ensemble) override;
     void rangeChanged(KSModul& module) override;
@@ -154,8 +155,12 @@ class TEngine : public IEngineHooks {
     void overloadCheck();
     void runTickList(int32_t count, TTickRoutine const* routines, KModRun* const* runs);
     void rebuildTargets(KOutPort& output);
-    void removeFromLists(KModRun* run);
     void sendInitial(KModRun& run);
+    // Compiling (compile.cpp).
+    class TAudioInSuspension;
+    TAudioRoutine firstAudioRoutine(KModRun& run);             // the routine a compile installs
+    void countPortModule(const KSModul& module, int32_t step); // Audio In / Out counts
+    void setAudioOutStartValues(KModRun& run);
 
     int32_t m_audioInCount = 0;
     int32_t m_audioOutCount = 0;

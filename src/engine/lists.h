@@ -33,6 +33,17 @@ extern KTickList<kControlListCapacity> gControlList;
 extern KTickList<kClockListCapacity> gClockList;
 extern KTickList<kRefreshListCapacity> gRefreshList;
 
+// List entries of a compiled record; user-interface thread, under the engine lock.
+// The audio entry goes where the record's module belongs: an Audio In first, an Audio
+// Out last, any other module at the end but before a last Audio Out. False (and no
+// entry) when the list holds kAudioListUsable entries.
+bool insertAudioEntry(KModRun* run, TAudioRoutine routine);
+// The record's control, clock and refresh routines, each appended to its list; a full
+// list leaves the record out without a word.
+void appendTickEntries(KModRun* run);
+// Every entry of the record leaves the four lists; the others keep their order.
+void removeListEntries(const KModRun* run);
+
 // Asks the record's chooser again for its audio routine and puts the answer into its
 // audio-list entries, after noting its shared inputs. A chooser may look at where the
 // inputs point, so this follows every change of them. User-interface thread, under

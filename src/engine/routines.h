@@ -25,17 +25,19 @@ using TAudioChooser = TAudioRoutine (*)(const KModRun& run);
 // on the user-interface thread under the engine lock.
 using TRunHook = void (*)(KModRun& run);
 
+// Tables of bindings name the slots they fill ({.group = 0, .type = 40, .audio = ...});
+// every slot left out is null.
 struct KRoutineBinding {
-    int32_t group;
-    int32_t type;
-    TAudioRoutine audio;       // per-sample routine, or null
-    TAudioChooser chooseAudio; // when set, used instead of audio
-    TTickRoutine control;      // control-rate routine, or null
-    TTickRoutine clock;        // 24-per-quarter-note clock routine, or null
-    TTickRoutine refresh;      // display refresh routine, or null
-    TRunHook init;             // after compile, or null
-    TRunHook leave;            // before remove, or null
-    TRunHook resend;           // sources: send the current value again, or null
+    int32_t group = 0;
+    int32_t type = 0;
+    TAudioRoutine audio = nullptr;       // per-sample routine
+    TAudioChooser chooseAudio = nullptr; // when set, used instead of audio
+    TTickRoutine control = nullptr;      // control-rate routine
+    TTickRoutine clock = nullptr;        // 24-per-quarter-note clock routine
+    TTickRoutine refresh = nullptr;      // display refresh routine
+    TRunHook init = nullptr;             // after compile
+    TRunHook leave = nullptr;            // before remove
+    TRunHook resend = nullptr;           // at the end of every edit: sources send their value again
 };
 
 struct KEventBinding {

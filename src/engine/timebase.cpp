@@ -1,7 +1,7 @@
 // Compute buffer, the countdowns and the tempo clock.
 #include <algorithm>
-#include <ctime>
 
+#include "base/monotonic.h"
 #include "engine/engine.h"
 #include "engine/eventsend.h"
 #include "engine/handover.h"
@@ -14,20 +14,14 @@ KTickList<kRefreshListCapacity> gRefreshList = {};
 
 namespace {
 TEngine* gCurrentEngine = nullptr;
-
-inline uint64_t counterNow() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
-}
 } // namespace
 
 TEngine::TEngine() {
     buildEngineTables();
     gCurrentEngine = this;
     gConsts.clockRunning = false; // the clock is stopped at start
-    const uint64_t a = counterNow();
-    const uint64_t b = counterNow();
+    const uint64_t a = monotonicNs();
+    const uint64_t b = monotonicNs();
     m_readCost = b - a;
 }
 
@@ -64,7 +58,7 @@ void TEngine::computeBuffer(int32_t length) {
 
 void TEngine::computeNormal(int32_t length) {
     KEngineConsts& c = gConsts;
-    const uint64_t start = counterNow();
+    const uint64_t start = monotonicNs();
     TEventInbox& inbox = engineInbox();
     int32_t due = inbox.beginBlock(length);
     const auto advanceClock = [this, &c] {
@@ -114,7 +108,7 @@ void TEngine::computeNormal(int32_t length) {
         }
     }
     inbox.endBlock();
-    const uint64_t end = counterNow();
+    const uint64_t end = monotonicNs();
     if (m_audioOutCount > 0) {
         if (m_sampleCount == 0) m_measuredTime = 0;
         m_sampleCount += static_cast<uint32_t>(length);
@@ -135,17 +129,17 @@ void TEngine::computeMeasured(int32_t length) {
         return;
     }
     KEngineConsts& c = gConsts;
-    const uint64_t start = counterNow();
+    const uint64_t start = monotonicNs();
     for (int32_t e = 0; e < gAudioList.count; ++e) {
         c.currentEntry = e;
         const TAudioRoutine routine = gAudioList.routine[e];
-        const uint64_t t0 = counterNow();
+        const uint64_t t0 = monotonicNs();
         for (int32_t s = 0; s < length; ++s)
             routine();
-        const uint64_t spent = counterNow() - t0;
+        const uint64_t spent = monotonicNs() - t0;
         if (m_entryTime) m_entryTime[e] += spent > m_readCost ? spent - m_readCost : 0;
     }
-    const uint64_t end = counterNow();
+    const uint64_t end = monotonicNs();
     silenceOutput();
     if (m_audioOutCount > 0) {
         if (m_sampleCount == 0) m_measuredTime = 0;

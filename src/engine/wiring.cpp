@@ -116,7 +116,12 @@ void TEngine::attachInput(KInPort& input) {
         }
         if (m.isAudioOut()) outputChannelUsed(input.index, true);
     }
-    if (input.isAudio()) chooseAudioRoutineAgain(*run);
+}
+
+void TEngine::inputsAttached(KSModul& module) {
+    // Between the detach and the attach passes the lock stays held, so no block runs
+    // on pointers the routine was not chosen for; once all are in place is enough.
+    if (module.run && module.run->inputCount > 0) chooseAudioRoutineAgain(*module.run);
 }
 
 void TEngine::detachInput(KInPort& input) {
@@ -149,6 +154,5 @@ void TEngine::detachInput(KInPort& input) {
     } else {
         pointAllVoices(*run, input.index, &gConsts.zeroSource);
         if (m.isAudioOut()) outputChannelUsed(input.index, false);
-        chooseAudioRoutineAgain(*run);
     }
 }

@@ -46,6 +46,10 @@ class IEngineHooks {
     // out-terminal or switch and is not disabled. Under the lock.
     virtual void detachInput(KInPort& input) = 0;
     virtual void attachInput(KInPort& input) = 0;
+    // Follows the attach of every input of one module in that pass: the engine
+    // chooses the module's audio routine once, by where its inputs now point. Under
+    // the lock.
+    virtual void inputsAttached(KSModul& module) = 0;
 
     // Marks the reachable modules and compiles or removes modules whose activity
     // changed (sets or clears the node's inactive flag). Runs after every input has

@@ -114,6 +114,7 @@ void KEnsemble::attachAll() {
         if (m->isContainer() || m->isOutTerminal() || m->isSwitch()) return;
         for (int32_t i = 0; i < m->inCount(); ++i)
             if (!(m->in(i)->flags & kPortDisabled)) m_engine->attachInput(*m->in(i));
+        m_engine->inputsAttached(*m);
     });
 }
 

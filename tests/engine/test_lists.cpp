@@ -160,6 +160,51 @@ TEST_F(Lists, ParametersTravelToTheRecordAndBack) {
     EXPECT_EQ(fader->currentPosition(), 42);
 }
 
+// An edit chooses a module's audio routine once, after every input is attached, by
+// where the inputs then point (not once per input on detach and again on attach).
+struct Choice {
+    static inline int calls = 0;
+    static void bothWired() {}
+    static void notBoth() {}
+    static TAudioRoutine choose(const KModRun& r) {
+        ++calls;
+        const bool wired =
+            r.inputs[0] != &gConsts.zeroSource && r.inputs[r.voiceStride] != &gConsts.zeroSource;
+        return wired ? bothWired : notBoth;
+    }
+};
+
+TEST_F(Lists, AudioRoutineIsChosenOncePerEditByTheFinalWiring) {
+    static const KRoutineBinding kChooser[] = {
+        {.group = 0, .type = 0, .chooseAudio = Choice::choose}};
+    static const KRoutineFamily kFamily{"chooser", kChooser, 1, nullptr, 0};
+    const KAddedRoutineFamily chooser{&kFamily};
+    KSModul* a = add(top, 0, 140);
+    KSModul* b = add(top, 0, 140);
+    KSModul* sum = add(top, 0, 0);
+    forceSink(sum);
+    const auto routineOfSum = [&] {
+        for (int i = 0; i < gAudioList.count; ++i)
+            if (gAudioList.run[i] == sum->run) return gAudioList.routine[i];
+        return TAudioRoutine{};
+    };
+    ASSERT_EQ(routineOfSum(), &Choice::notBoth);
+
+    Choice::calls = 0;
+    {
+        KChangeBracket edit(&ens);
+        ASSERT_TRUE(wire(a, 0, sum, 0));
+        ASSERT_TRUE(wire(b, 0, sum, 1));
+    }
+    EXPECT_EQ(Choice::calls, 1);
+    EXPECT_EQ(routineOfSum(), &Choice::bothWired);
+
+    Choice::calls = 0;
+    sum->in(1)->disconnect(*b->out(0)); // an edit of its own
+    EXPECT_EQ(Choice::calls, 1);
+    EXPECT_EQ(routineOfSum(), &Choice::notBoth);
+}
+
 TEST_F(Lists, ReplaceAudioRoutineHitsEveryEntryOfTheModule) {
     KSModul* osc = add(top, 0, 140);
     forceSink(osc);
@@ -211,6 +256,12 @@ TEST_F(Lists, FullAudioListMutesTheModuleInstead) {
     }
     engine.computeBuffer(1); // every entry runs, none is left dangling
     EXPECT_EQ(oscs[0]->run->out(0, 2), 1.0f);
+
+    // A muted Audio Out is not counted (the port would think it has a consumer).
+    KSModul* out = add(top, 0, 114);
+    EXPECT_EQ(out->run, nullptr);
+    EXPECT_TRUE(out->isMuted());
+    EXPECT_EQ(engine.audioOutCount(), 0);
 }
 
 } // namespace

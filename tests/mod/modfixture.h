@@ -43,6 +43,7 @@ class FakeEngine : public IEngineHooks {
     }
     void detachInput(KInPort&) override { ++detached; }
     void attachInput(KInPort&) override { ++attached; }
+    void inputsAttached(KSModul& m) override { attachedModules.push_back(&m); }
     void analyseActivity(KEnsemble&) override { calls.push_back("activity"); }
     void resendSources(KEnsemble&) override { calls.push_back("resend"); }
     void rangeChanged(KSModul& m) override {
@@ -63,6 +64,7 @@ class FakeEngine : public IEngineHooks {
 
     int32_t detached = 0;
     int32_t attached = 0;
+    std::vector<KSModul*> attachedModules; // in the order the attach pass finished them
 
     // Calls whose text starts with prefix, in order.
     std::vector<std::string> only(const std::string& prefix) const {

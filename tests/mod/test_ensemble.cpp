@@ -155,6 +155,8 @@ TEST_F(Ensemble, AttachSkipsContainersSwitchesOutTerminalsAndDisabledPorts) {
     ens.setEngine(&engine);
     { KChangeBracket change(&ens); }
     EXPECT_EQ(engine.attached, sine->inCount());
+    EXPECT_EQ(engine.attachedModules, (std::vector<KSModul*>{in, sine}))
+        << "each attached module is finished once, after its inputs";
     in->setMuted(true); // nothing attachable changes
     engine.attached = 0;
     { KChangeBracket change(&ens); }
