@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "waituntil.h"
+
 class TChildProcess {
   public:
     TChildProcess() = default;
@@ -59,19 +61,17 @@ class TChildProcess {
     // did not end (it keeps running) or was killed by a signal.
     int wait(double seconds) {
         if (m_pid <= 0) return m_status;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
-        while (true) {
-            int status = 0;
-            const pid_t r = waitpid(m_pid, &status, WNOHANG);
-            if (r == m_pid) {
+        const bool ended = waitUntil(
+            [this] {
+                int status = 0;
+                if (waitpid(m_pid, &status, WNOHANG) != m_pid) return false;
                 m_pid = 0;
                 m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return m_status;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+                return true;
+            },
+            std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)),
+            std::chrono::milliseconds(10));
+        return ended ? m_status : -1;
     }
 
     void signal(int sig) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pc/jack/jacklib.h"
+#include "waituntil.h"
 
 class TJackProbe {
   public:
@@ -23,13 +24,10 @@ class TJackProbe {
 
     // Waits up to `seconds` for a port of that full name to exist.
     bool waitForPort(const std::string& name, double seconds) const {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
-        while (m_client && std::chrono::steady_clock::now() < deadline) {
-            if (m_lib->port_by_name(m_client, name.c_str())) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return m_client &&
+               waitUntil([&] { return m_lib->port_by_name(m_client, name.c_str()) != nullptr; },
+                         std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)),
+                         std::chrono::milliseconds(20));
     }
 
   private:

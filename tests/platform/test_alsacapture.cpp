@@ -18,6 +18,7 @@
 #include "base/tempfolder.h"
 #include "pc/audio/wavedev.h"
 #include "soundcardrig.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -68,11 +69,12 @@ TEST(AlsaCapture, TheInputReachesAudioInRecordAheadBehindTheCard) {
 
     // The null device is not paced; the port's timer is (about 44100 frames a second).
     const uintmax_t wanted = 4ull * (kPlayAhead + kRecordAhead + kInputFrames + 2000);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    std::error_code ec;
-    while (std::filesystem::file_size(out, ec) < wanted &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
+    waitUntil(
+        [&] {
+            std::error_code ec;
+            return std::filesystem::file_size(out, ec) >= wanted;
+        },
+        20s, 50ms);
     port->stop();
     ensemble.reset();
     port.reset();

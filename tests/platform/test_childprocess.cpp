@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "childprocess.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -42,13 +43,9 @@ bool ended(pid_t pid) {
 }
 
 bool endsWithin(pid_t pid, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
-    while (!ended(pid)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return waitUntil([pid] { return ended(pid); },
+                     std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000)),
+                     std::chrono::milliseconds(20));
 }
 
 } // namespace

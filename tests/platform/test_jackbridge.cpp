@@ -19,6 +19,7 @@
 #include "pc/jack/jacklib.h"
 #include "pc/jack/jacksession.h"
 #include "soundcardrig.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ constexpr int32_t kRing = TJackBridge::kRingFrames;
 
 // Waits up to 10 s for `done`; false when it never came.
 template <class F> bool waitFor(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
+    return waitUntil(done, 10s, 2ms);
 }
 
 void fill(const TBridgeRegions& r, int16_t& next) {

@@ -28,6 +28,7 @@
 #include "mod/typenumbers.h"
 #include "pc/jack/jacklib.h"
 #include "playrig.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -93,8 +94,10 @@ constexpr int32_t kRoundMessages = sizeof kRound / sizeof kRound[0];
 constexpr int32_t kLeftChanges[] = {3, 5, 6, 8};
 constexpr int32_t kRightChanges[] = {4, 7, 9};
 
-// Plays the round `rounds` times, one cycle of its own after the other, and notes
-// the absolute frame (the server's frame time) each message went out on.
+// Until its rounds start, sends a note-on in every cycle, so that the test can hear
+// when the program's MIDI input takes part in the cycle. Then plays the round
+// `rounds` times, one cycle of its own after the other, and notes the absolute frame
+// (the server's frame time) each message went out on.
 class TMidiSender final : public TTestClient {
   public:
     static constexpr int32_t kRounds = 24;
@@ -105,7 +108,10 @@ class TMidiSender final : public TTestClient {
         std::fill(&m_sentAt[0][0], &m_sentAt[0][0] + kRounds * kRoundMessages, kNotSent);
     }
     ~TMidiSender() override { close(); }
+    void startRounds() { m_rounds.store(true); }
     bool done() const { return m_done.load(); }
+    // The frame after the last round (valid once done()).
+    jack_nframes_t end() const { return m_sentAt[kRounds - 1][0] + kRoundCycles * kPeriod; }
     // Valid once done().
     jack_nframes_t sentAt(int32_t round, int32_t message) const { return m_sentAt[round][message]; }
 
@@ -114,6 +120,11 @@ class TMidiSender final : public TTestClient {
         void* buffer = m_lib.port_get_buffer(m_port, frames);
         m_lib.midi_clear_buffer(buffer);
         if (m_done.load(std::memory_order_relaxed)) return;
+        if (!m_rounds.load()) {
+            static constexpr uint8_t kProbe[3] = {0x90, 60, 100};
+            m_lib.midi_event_write(buffer, 0, kProbe, 3);
+            return;
+        }
         const int32_t round = m_cycle / kRoundCycles;
         for (int32_t i = 0; i < kRoundMessages; ++i) {
             const TTimedMessage& m = kRound[i];
@@ -127,6 +138,7 @@ class TMidiSender final : public TTestClient {
     jack_port_t* m_port = nullptr;
     int32_t m_cycle = 0;
     jack_nframes_t m_sentAt[kRounds][kRoundMessages];
+    std::atomic<bool> m_rounds{false};
     std::atomic<bool> m_done{false};
 };
 
@@ -145,6 +157,18 @@ class TRecorder final : public TTestClient {
             c.resize(static_cast<size_t>(kMaxCycles) * kPeriod);
     }
     ~TRecorder() override { close(); }
+
+    // Whether a recorded frame of the channel is not silent (any thread).
+    bool heard(int32_t channel) const {
+        const auto begin = m_samples[channel].begin();
+        return std::any_of(begin, begin + static_cast<size_t>(m_count.load()) * kPeriod,
+                           [](float x) { return x != 0.0f; });
+    }
+    // Whether every frame before the absolute frame `end` has gone by (any thread).
+    bool reached(jack_nframes_t end) const {
+        const int32_t n = m_count.load();
+        return n > 0 && static_cast<int32_t>(end - m_starts[n - 1]) <= kPeriod;
+    }
 
     // The recorded frames of a channel from absolute frame `from` on, `count` of
     // them; empty when a cycle among them was not recorded (read after close()).
@@ -245,15 +269,16 @@ TEST(JackMidiPlay, NotesAndControllersSoundOnTheFramesTheyWereSentAt) {
         << TTempFolder::contents(playLog);
     ASSERT_TRUE(recorder.connect("quarvel:out_1", "qvrecorder:in_1") &&
                 recorder.connect("quarvel:out_2", "qvrecorder:in_2"));
-    // The MIDI input joins the process cycle just after its port is connected.
-    std::this_thread::sleep_for(500ms);
-
+    // The MIDI input joins the process cycle a little after its port is connected:
+    // the rounds start once a note sent in every cycle is heard.
     recorder.arm();
     sender.arm();
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!sender.done() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(100ms); // the last round's last cycles
+    ASSERT_TRUE(waitUntil([&] { return recorder.heard(0); }, 10s))
+        << "no note reached the program\n"
+        << TTempFolder::contents(playLog);
+    sender.startRounds();
+    waitUntil([&] { return sender.done(); }, 20s, 10ms);
+    if (sender.done()) waitUntil([&] { return recorder.reached(sender.end()); }, 5s);
     sender.close();
     recorder.close();
     play.signal(SIGTERM);

@@ -12,6 +12,7 @@
 #include "base/tempfolder.h"
 #include "jackserver.h"
 #include "pc/jack/jacksession.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -24,16 +25,11 @@ class THeldStage final : public IJackProcess {
     void process(uint32_t) override {
         m_inside.store(true);
         m_entered.store(true);
-        const auto bound = std::chrono::steady_clock::now() + 10s;
-        while (!m_letGo.load() && std::chrono::steady_clock::now() < bound)
-            std::this_thread::sleep_for(1ms);
+        waitUntil([this] { return m_letGo.load(); }, 10s);
         m_inside.store(false);
     }
     bool waitForCycle() const {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!m_entered.load() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        return m_entered.load();
+        return waitUntil([this] { return m_entered.load(); }, 5s);
     }
     bool inside() const { return m_inside.load(); }
     void letGo() { m_letGo.store(true); }
@@ -71,10 +67,8 @@ TEST_P(DetachDuringACycle, ReturnsOnlyAfterTheCycleEnds) {
     ASSERT_TRUE(stage.waitForCycle()) << "no process cycle ran";
     if (c.serverGone) {
         server.stop();
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!session->shutDown() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_TRUE(session->shutDown()) << "the client did not see the server go";
+        ASSERT_TRUE(waitUntil([session] { return session->shutDown(); }, 5s))
+            << "the client did not see the server go";
         ASSERT_TRUE(stage.inside());
     }
     std::thread keeper([&] {

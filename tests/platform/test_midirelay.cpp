@@ -21,6 +21,7 @@
 #include "mod/mod.h"
 #include "pc/midi/midirelay.h"
 #include "threadallocations.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ size_t notesSoFar() {
 }
 
 bool waitForNotes(size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (notesSoFar() < count)
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        else
-            std::this_thread::sleep_for(1ms);
-    return true;
+    return waitUntil([count] { return notesSoFar() >= count; }, 10s);
 }
 
 class MidiRelay : public ::testing::Test {

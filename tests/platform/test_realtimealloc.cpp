@@ -3,6 +3,7 @@
 // notes and controllers, and the heap calls of the process thread are counted.
 #include <pthread.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "pc/midi/mmmidi.h"
 #include "playrig.h"
 #include "threadallocations.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -35,8 +37,8 @@ using namespace std::chrono_literals;
 
 // What a MIDI device's input thread does: short messages through its lane, on every
 // channel, until told to stop. Notes go on and off, with controllers, pitch bend
-// and pressure between them.
-void playInput(TMidiInOut& midi, std::stop_token stop) {
+// and pressure between them; `steps` counts the rounds over all channels.
+void playInput(TMidiInOut& midi, std::stop_token stop, std::atomic<int32_t>& steps) {
     TEventLane* lane = midi.acquireInputLane();
     ASSERT_NE(lane, nullptr);
     int32_t step = 0;
@@ -57,6 +59,7 @@ void playInput(TMidiInOut& midi, std::stop_token stop) {
         }
         std::this_thread::sleep_for(10ms);
         ++step;
+        steps.store(step);
     }
     midi.releaseInputLane(lane);
 }
@@ -91,13 +94,15 @@ TEST_P(RealTimeAllocations, TheJackProcessThreadNeverAllocatesWhileNotesPlay) {
         }
         port->start();
         // Start-up (first cycles, voices and buffers the first notes take) settles
-        // with notes already playing; the count starts after it.
+        // with notes already playing; the count starts after it: once two rounds of
+        // notes on every channel were sent and the engine ran cycles after them.
         // Joined when it goes out of scope, also when an assertion below returns.
-        std::jthread input([&](std::stop_token stop) { playInput(*midi, stop); });
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (session->cycles() < 20 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(500ms);
+        std::atomic<int32_t> steps{0};
+        std::jthread input([&](std::stop_token stop) { playInput(*midi, stop, steps); });
+        ASSERT_TRUE(waitUntil([&] { return steps.load() >= 2; }, 10s, 10ms));
+        const uint64_t cyclesSent = session->cycles();
+        ASSERT_TRUE(waitUntil([&] { return session->cycles() >= cyclesSent + 20; }, 10s, 10ms))
+            << "the engine stopped running";
         const unsigned long audioThread = session->processThread();
         ASSERT_NE(audioThread, 0ul) << "no process cycle ran";
         watchThreadAllocations(audioThread);

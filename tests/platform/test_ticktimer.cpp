@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/audio/ticktimer.h"
+#include "waituntil.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ struct TTicks {
 };
 
 bool waitForTicks(const TTicks& t, int32_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (t.count.load() < n) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return waitUntil([&t, n] { return t.count.load() >= n; }, 10s);
 }
 
 TEST(TickTimer, TicksOnItsOwnThreadAndStopsForGood) {
