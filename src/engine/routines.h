@@ -37,7 +37,10 @@ struct KRoutineBinding {
     TTickRoutine refresh = nullptr;      // display refresh routine
     TRunHook init = nullptr;             // after compile
     TRunHook leave = nullptr;            // before remove
-    TRunHook resend = nullptr;           // at the end of every edit: sources send their value again
+    // At the end of every edit, record by record in compile order, the first before the
+    // second:
+    TRunHook followChange = nullptr; // follow the engine's rate and the record's settings
+    TRunHook resend = nullptr;       // sources: send the current value again
 };
 
 struct KEventBinding {

@@ -30,8 +30,12 @@ void TEngine::sendInitialValues(KSModul& module) {
 
 void TEngine::resendSources(KEnsemble&) {
     TEngineLock lock;
-    for (KModRun* r = firstRun(); r; r = r->nextRun)
-        if (r->routines && r->routines->resend) r->routines->resend(*r);
+    for (KModRun* r = firstRun(); r; r = r->nextRun) {
+        const KRoutineBinding* b = r->routines;
+        if (!b) continue;
+        if (b->followChange) b->followChange(*r);
+        if (b->resend) b->resend(*r);
+    }
 }
 
 void TEngine::rangeChanged(KSModul& module) {

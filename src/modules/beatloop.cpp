@@ -307,8 +307,12 @@ void attachBeatLoops(KModRun& run) {
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    {0, kBasicBeatLoop, nullptr, chooseBeatLoop, nullptr, nullptr, nullptr, attachBeatLoops,
-     deleteSampleRun, takeWiring},
+    {.group = 0,
+     .type = kBasicBeatLoop,
+     .chooseAudio = chooseBeatLoop,
+     .init = attachBeatLoops,
+     .leave = deleteSampleRun,
+     .resend = takeWiring},
 };
 
 constexpr KEventBinding kEvents[] = {

@@ -80,11 +80,10 @@ void tickSync(KModRun* r) {
     if (++counter >= m->syncPeriod) counter = 0;
 }
 
-// (group, type, audio, chooser, control, clock, refresh, init, leave, resend)
 constexpr KRoutineBinding kBindings[] = {
-    {0, 164, clockOsc, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {1, 18, nullptr, nullptr, nullptr, tick96, nullptr, nullptr, nullptr, nullptr},
-    {1, 21, nullptr, nullptr, nullptr, tickSync, nullptr, nullptr, nullptr, nullptr},
+    {.group = 0, .type = 164, .audio = clockOsc},
+    {.group = 1, .type = 18, .clock = tick96},
+    {.group = 1, .type = 21, .clock = tickSync},
 };
 
 constexpr KEventBinding kEvents[] = {

@@ -274,8 +274,13 @@ TAudioRoutine chooseModDelay(const KModRun& run) {
 }
 
 constexpr KRoutineBinding delay(int32_t type, TAudioRoutine routine, TAudioChooser chooser) {
-    return KRoutineBinding{0,       type,    routine,    chooser,          nullptr,
-                           nullptr, nullptr, enterDelay, leaveDelayMemory, followDelayMemory};
+    return KRoutineBinding{.group = 0,
+                           .type = type,
+                           .audio = routine,
+                           .chooseAudio = chooser,
+                           .init = enterDelay,
+                           .leave = leaveDelayMemory,
+                           .followChange = followDelayMemory};
 }
 
 constexpr KRoutineBinding kBindings[] = {

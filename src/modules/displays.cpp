@@ -25,9 +25,9 @@
 
 #include "engine/initialvalues.h"
 #include "engine/lists.h"
+#include "engine/routines.h"
 #include "modules/displayflag.h"
 #include "modules/graphs.h"
-#include "engine/routines.h"
 
 namespace {
 
@@ -210,7 +210,12 @@ void scopeLevelScale(KModRun* r, int32_t, float ys) {
 
 constexpr KRoutineBinding display(int32_t type, TAudioRoutine audio, TTickRoutine refresh,
                                   TRunHook enter = nullptr, TRunHook leave = nullptr) {
-    return {0, type, audio, nullptr, nullptr, nullptr, refresh, enter, leave, nullptr};
+    return {.group = 0,
+            .type = type,
+            .audio = audio,
+            .refresh = refresh,
+            .init = enter,
+            .leave = leave};
 }
 
 const KRoutineBinding kBindings[] = {

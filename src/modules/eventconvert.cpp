@@ -200,17 +200,16 @@ void smootherControl(KModRun* r) {
     sendEvent(r, 0, 0, r->out(0, kLevel));
 }
 
-// (group, type, audio, chooser, control, clock, refresh, init, leave, resend)
 constexpr KRoutineBinding kBindings[] = {
-    {0, 53, delayAudio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 99, triggerAudio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 108, gateAudio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 112, periodicAudio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 139, timerAudio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 167, smootherAudio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 168, nullptr, nullptr, smootherControl, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 193, nullptr, nullptr, audioToEventControl, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 198, nullptr, nullptr, holdControl, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {.group = 0, .type = 53, .audio = delayAudio},
+    {.group = 0, .type = 99, .audio = triggerAudio},
+    {.group = 0, .type = 108, .audio = gateAudio},
+    {.group = 0, .type = 112, .audio = periodicAudio},
+    {.group = 0, .type = 139, .audio = timerAudio},
+    {.group = 0, .type = 167, .audio = smootherAudio},
+    {.group = 0, .type = 168, .control = smootherControl},
+    {.group = 0, .type = 193, .control = audioToEventControl},
+    {.group = 0, .type = 198, .control = holdControl},
 };
 
 constexpr KEventBinding kEvents[] = {

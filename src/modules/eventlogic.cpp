@@ -272,12 +272,11 @@ template <bool Max> void selectGate(KModRun* r, int32_t v, float g) {
     if (any) sendToAllVoices(r, best);
 }
 
-// (group, type, audio, chooser, control, clock, refresh, init, leave, resend)
 constexpr KRoutineBinding kBindings[] = {
-    {0, 12, nullptr, nullptr, nullptr, nullptr, nullptr, multiplierInit, nullptr, nullptr},
-    {0, 14, nullptr, nullptr, nullptr, nullptr, nullptr, multiplierInit, nullptr, nullptr},
-    {0, 102, nullptr, nullptr, nullptr, nullptr, nullptr, multiplierInit, nullptr, nullptr},
-    {0, 68, nullptr, nullptr, nullptr, nullptr, nullptr, randomizeInit, nullptr, nullptr},
+    {.group = 0, .type = 12, .init = multiplierInit},
+    {.group = 0, .type = 14, .init = multiplierInit},
+    {.group = 0, .type = 102, .init = multiplierInit},
+    {.group = 0, .type = 68, .init = randomizeInit},
 };
 
 constexpr KEventBinding kEvents[] = {

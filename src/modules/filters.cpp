@@ -399,16 +399,16 @@ void integratorSet(KModRun* t, int32_t v, float value) {
 // --- Routine table ----------------------------------------------------------------
 
 constexpr KRoutineBinding filter(int32_t type, TAudioRoutine audio) {
-    return {0, type, audio, nullptr, nullptr, nullptr, refreshGraph, nullptr, nullptr, nullptr};
+    return {.group = 0, .type = type, .audio = audio, .refresh = refreshGraph};
 }
 template <Shape S, bool Fm> constexpr KRoutineBinding resonantFilter(int32_t type) {
-    return {
-        0,       type,    nullptr,      chooseVoiceForm<resonantVoice<S, Fm>, ResonantLanes<S, Fm>>,
-        nullptr, nullptr, refreshGraph, nullptr,
-        nullptr, nullptr};
+    return {.group = 0,
+            .type = type,
+            .chooseAudio = chooseVoiceForm<resonantVoice<S, Fm>, ResonantLanes<S, Fm>>,
+            .refresh = refreshGraph};
 }
 constexpr KRoutineBinding plain(int32_t type, TAudioRoutine audio) {
-    return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return {.group = 0, .type = type, .audio = audio};
 }
 
 const KRoutineBinding kBindings[] = {

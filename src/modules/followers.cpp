@@ -127,15 +127,12 @@ void freqDividerAudio() {
 }
 
 constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
-    return KRoutineBinding{0,       type,    routine, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr};
+    return KRoutineBinding{.group = 0, .type = type, .audio = routine};
 }
 
 // One-voice and several-voice forms, chosen at compile.
 template <TVoiceStep Step, class Lanes> constexpr KRoutineBinding voices(int32_t type) {
-    return KRoutineBinding{0,       type,    nullptr, chooseVoiceForm<Step, Lanes>,
-                           nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr};
+    return KRoutineBinding{.group = 0, .type = type, .chooseAudio = chooseVoiceForm<Step, Lanes>};
 }
 
 constexpr KRoutineBinding kBindings[] = {

@@ -169,8 +169,12 @@ void leaveGrainDelay(KModRun& run) {
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    {0, kBasicGrainDelay, nullptr, chooseGrainDelay, nullptr, nullptr, nullptr, enterGrainDelay,
-     leaveGrainDelay, followDelayMemory},
+    {.group = 0,
+     .type = kBasicGrainDelay,
+     .chooseAudio = chooseGrainDelay,
+     .init = enterGrainDelay,
+     .leave = leaveGrainDelay,
+     .followChange = followDelayMemory},
 };
 
 } // namespace

@@ -118,8 +118,8 @@ void seedRegister(KModRun& run) {
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    {0, 190, nullptr, nullptr, lfo, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 194, nullptr, nullptr, slowRandom, nullptr, nullptr, seedRegister, nullptr, nullptr},
+    {.group = 0, .type = 190, .control = lfo},
+    {.group = 0, .type = 194, .control = slowRandom, .init = seedRegister},
 };
 
 } // namespace

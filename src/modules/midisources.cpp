@@ -207,21 +207,20 @@ void resendBend(KModRun& r) {
     put(&r, 0, r.sourceFlag ? r.out(0, kOutWord) : tableAt(&r, r.position));
 }
 
-// (group, type, audio, chooser, control, clock, refresh, init, leave, resend)
 constexpr KRoutineBinding kBindings[] = {
-    {1, 3, nullptr, nullptr, nullptr, nullptr, nullptr, noteHeldNone, nullptr, nullptr},
-    {1, 4, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendVoices},
-    {1, 5, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendVoices},
-    {1, 6, nullptr, nullptr, nullptr, nullptr, nullptr, noteHeldNone, nullptr, nullptr},
-    {1, 7, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendVoices},
-    {1, 8, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {1, 9, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendVoices},
-    {1, 10, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendBend},
-    {1, 11, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendPosition},
-    {1, 12, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendPosition},
-    {1, 13, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendPosition},
-    {1, 24, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendVoices},
-    {1, 26, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendPosition},
+    {.group = 1, .type = 3, .init = noteHeldNone},
+    {.group = 1, .type = 4, .resend = resendVoices},
+    {.group = 1, .type = 5, .resend = resendVoices},
+    {.group = 1, .type = 6, .init = noteHeldNone},
+    {.group = 1, .type = 7, .resend = resendVoices},
+    {.group = 1, .type = 8},
+    {.group = 1, .type = 9, .resend = resendVoices},
+    {.group = 1, .type = 10, .resend = resendBend},
+    {.group = 1, .type = 11, .resend = resendPosition},
+    {.group = 1, .type = 12, .resend = resendPosition},
+    {.group = 1, .type = 13, .resend = resendPosition},
+    {.group = 1, .type = 24, .resend = resendVoices},
+    {.group = 1, .type = 26, .resend = resendPosition},
 };
 
 constexpr KEventBinding kEvents[] = {

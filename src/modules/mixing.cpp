@@ -238,9 +238,7 @@ TAudioRoutine chooseVoiceCombiner(const KModRun& run) {
 
 // One-voice and four-voice forms, chosen at compile.
 template <TVoiceStep Step, class Lanes = void> constexpr KRoutineBinding voices(int32_t type) {
-    return KRoutineBinding{0,       type,    nullptr, chooseVoiceForm<Step, Lanes>,
-                           nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr};
+    return KRoutineBinding{.group = 0, .type = type, .chooseAudio = chooseVoiceForm<Step, Lanes>};
 }
 
 constexpr KRoutineBinding kBindings[] = {
@@ -267,8 +265,7 @@ constexpr KRoutineBinding kBindings[] = {
     voices<stereoPanVoice, StereoPanLanes>(98),
     voices<crossfadeVoice, CrossfadeLanes>(78),
     voices<unitVoice, UnitLanes>(147),
-    KRoutineBinding{0, 69, nullptr, chooseVoiceCombiner, nullptr, nullptr, nullptr, nullptr,
-                    nullptr, nullptr},
+    KRoutineBinding{.group = 0, .type = 69, .chooseAudio = chooseVoiceCombiner},
 };
 
 constexpr KEventBinding kEvents[] = {

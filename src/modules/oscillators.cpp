@@ -470,7 +470,7 @@ void impulseSyncVoice(KModRun& r, int32_t v) {
 // --- Routine table ------------------------------------------------------------------
 
 constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
-    return {0, type, nullptr, choose, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return {.group = 0, .type = type, .chooseAudio = choose};
 }
 
 const KRoutineBinding kBindings[] = {

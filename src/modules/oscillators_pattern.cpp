@@ -117,7 +117,7 @@ void randomNoise() {
 // --- Routine table ------------------------------------------------------------------
 
 constexpr KRoutineBinding osc(int32_t type, TAudioRoutine audio, TRunHook init = nullptr) {
-    return {0, type, audio, nullptr, nullptr, nullptr, nullptr, init, nullptr, nullptr};
+    return {.group = 0, .type = type, .audio = audio, .init = init};
 }
 
 const KRoutineBinding kBindings[] = {

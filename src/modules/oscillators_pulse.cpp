@@ -162,7 +162,7 @@ void biPulseVoice(KModRun& r, int32_t v) {
 }
 
 constexpr KRoutineBinding osc(int32_t type, TAudioRoutine audio) {
-    return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return {.group = 0, .type = type, .audio = audio};
 }
 
 const KRoutineBinding kBindings[] = {

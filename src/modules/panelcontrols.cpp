@@ -91,10 +91,9 @@ void resendPosition(KModRun& r) {
     sendControlValue(r);
 }
 
-// (group, type, audio, chooser, control, clock, refresh, init, leave, resend)
 constexpr KRoutineBinding kBindings[] = {
-    {1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendPosition},
-    {1, 17, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, resendPosition},
+    {.group = 1, .type = 1, .resend = resendPosition},
+    {.group = 1, .type = 17, .resend = resendPosition},
 };
 
 constexpr KSourceRoutines control(int32_t group, int32_t type) {

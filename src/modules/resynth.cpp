@@ -334,8 +334,11 @@ void attachVoices(KModRun& run) {
 }
 
 constexpr KRoutineBinding grainPlayer(int32_t type, TAudioChooser chooser) {
-    return KRoutineBinding{0,       type,    nullptr,      chooser,         nullptr,
-                           nullptr, nullptr, attachVoices, deleteSampleRun, nullptr};
+    return KRoutineBinding{.group = 0,
+                           .type = type,
+                           .chooseAudio = chooser,
+                           .init = attachVoices,
+                           .leave = deleteSampleRun};
 }
 
 constexpr KRoutineBinding kBindings[] = {

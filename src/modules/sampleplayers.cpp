@@ -237,8 +237,12 @@ void TPlayers::mapChanged(KModRun& run) {
 }
 
 constexpr KRoutineBinding player(int32_t type, TAudioChooser chooser, TRunHook resend = nullptr) {
-    return KRoutineBinding{0,       type,    nullptr,       chooser,         nullptr,
-                           nullptr, nullptr, attachPlayers, deleteSampleRun, resend};
+    return KRoutineBinding{.group = 0,
+                           .type = type,
+                           .chooseAudio = chooser,
+                           .init = attachPlayers,
+                           .leave = deleteSampleRun,
+                           .resend = resend};
 }
 
 constexpr KRoutineBinding kBindings[] = {

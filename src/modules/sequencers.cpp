@@ -117,16 +117,15 @@ void demuxInit(KModRun& r) {
 }
 
 constexpr KRoutineBinding sequencerOf(int32_t type, TAudioRoutine audio) {
-    return {0, type, audio, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return {.group = 0, .type = type, .audio = audio};
 }
 
-// (group, type, audio, chooser, control, clock, refresh, init, leave, resend)
 constexpr KRoutineBinding kBindings[] = {
     sequencerOf(26, sequencer<6>),
     sequencerOf(27, sequencer<8>),
     sequencerOf(28, sequencer<12>),
     sequencerOf(29, sequencer<16>),
-    {0, 197, nullptr, nullptr, nullptr, nullptr, nullptr, demuxInit, nullptr, nullptr},
+    {.group = 0, .type = 197, .init = demuxInit},
 };
 
 constexpr KEventBinding kEvents[] = {

@@ -258,8 +258,7 @@ void hzLogEvent(KModRun* r, int32_t v, float hz) {
 }
 
 constexpr KRoutineBinding shape(int32_t type, TAudioChooser choose) {
-    return KRoutineBinding{0,       type,    nullptr, choose,  nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr};
+    return KRoutineBinding{.group = 0, .type = type, .chooseAudio = choose};
 }
 
 // The control shapers and the event converters work through their event routines

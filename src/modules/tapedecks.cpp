@@ -125,8 +125,7 @@ void loopEvent(KModRun* r, int32_t v, float value) {
 }
 
 constexpr KRoutineBinding deck(int32_t type, TAudioRoutine routine) {
-    return KRoutineBinding{0,       type,    routine, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr};
+    return KRoutineBinding{.group = 0, .type = type, .audio = routine};
 }
 
 constexpr KRoutineBinding kBindings[] = {

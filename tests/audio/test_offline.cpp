@@ -49,8 +49,7 @@ void levelEvent(KModRun* t, int32_t v, float db) {
 }
 
 // The Sine (0.140) stands in as the source, and event routine 43 sets the level.
-const KRoutineBinding kBindings[] = {
-    {0, 140, testSource, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+const KRoutineBinding kBindings[] = {{.group = 0, .type = 140, .audio = testSource}};
 const KEventBinding kEvents[] = {{43, levelEvent}};
 const KRoutineFamily kFamily = {"offline tests", kBindings, 1, kEvents, 1};
 

@@ -50,12 +50,12 @@ void clockRoutine(KModRun*) {
 }
 
 const KRoutineBinding kBindings[] = {
-    {0, 0, audioAdd, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 140, sineCounter, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 6, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 190, nullptr, nullptr, control, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {0, 152, nullptr, nullptr, nullptr, nullptr, refresh, nullptr, nullptr, nullptr},
-    {1, 18, nullptr, nullptr, nullptr, clockRoutine, nullptr, nullptr, nullptr, nullptr},
+    {.group = 0, .type = 0, .audio = audioAdd},
+    {.group = 0, .type = 140, .audio = sineCounter},
+    {.group = 0, .type = 6},
+    {.group = 0, .type = 190, .control = control},
+    {.group = 0, .type = 152, .refresh = refresh},
+    {.group = 1, .type = 18, .clock = clockRoutine},
 };
 const KEventBinding kEvents[] = {{3, add1}, {4, add2}, {38, sinePitch}};
 const KRoutineFamily kFamily = {"engine tests", kBindings, 6, kEvents, 3};

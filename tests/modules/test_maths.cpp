@@ -216,7 +216,7 @@ TEST(RoutineRegistry, FamiliesBindTypes) {
     // Type 0.250 and event numbers 1 and 2 belong to nobody, so binding them here
     // cannot disturb the real families tested in this program.
     static const KRoutineBinding bindings[] = {
-        {0, 250, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {.group = 0, .type = 250},
     };
     static const KEventBinding events[] = {{2, logB}};
     static const KRoutineFamily family = {"test", bindings, 1, events, 1};
@@ -233,12 +233,10 @@ TEST(RoutineRegistry, AddedFamiliesGiveBackWhatTheyCovered) {
     const KRoutineBinding* builtIn = findRoutines(0, 140);
     const TEventRoutine builtInEvent = eventRoutine(43);
     ASSERT_NE(builtIn, nullptr);
-    static const KRoutineBinding outer[] = {
-        {0, 140, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+    static const KRoutineBinding outer[] = {{.group = 0, .type = 140}};
     static const KEventBinding outerEvents[] = {{43, logB}};
     static const KRoutineFamily outerFamily = {"outer", outer, 1, outerEvents, 1};
-    static const KRoutineBinding inner[] = {
-        {0, 140, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}};
+    static const KRoutineBinding inner[] = {{.group = 0, .type = 140}};
     static const KRoutineFamily innerFamily = {"inner", inner, 1, nullptr, 0};
     {
         const KAddedRoutineFamily outerGuard(&outerFamily);
