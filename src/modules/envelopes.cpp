@@ -40,6 +40,7 @@
 #include "engine/routines.h"
 #include "mod/smodul.h"
 #include "modules/displayflag.h"
+#include "modules/envelopeshape.h"
 #include "modules/graphs.h"
 #include "modules/maths.h"
 #include "modules/pervoice.h"
@@ -638,8 +639,10 @@ template <TAudioRoutine Audio, int32_t Words> TAudioRoutine chooseIfRoomy(const 
 }
 
 template <TAudioRoutine Audio, int32_t Words> constexpr KRoutineBinding env(int32_t type) {
-    return {0,       type,    nullptr, chooseIfRoomy<Audio, Words>, nullptr, nullptr, refreshGraph,
-            nullptr, nullptr, nullptr};
+    return {.group = 0,
+            .type = type,
+            .chooseAudio = chooseIfRoomy<Audio, Words>,
+            .refresh = refreshGraph};
 }
 
 // The gate envelopes also have their four-voice form.
@@ -649,8 +652,8 @@ template <const TEnvLayout& L> TAudioRoutine chooseGateEnvelope(const KModRun& r
 }
 
 template <const TEnvLayout& L> constexpr KRoutineBinding gateEnv(int32_t type) {
-    return {0,       type,    nullptr, chooseGateEnvelope<L>, nullptr, nullptr, refreshGraph,
-            nullptr, nullptr, nullptr};
+    return {
+        .group = 0, .type = type, .chooseAudio = chooseGateEnvelope<L>, .refresh = refreshGraph};
 }
 
 template <int32_t Ramps> constexpr KRoutineBinding rampEnv(int32_t type) {
@@ -690,80 +693,9 @@ const KEventBinding kEvents[] = {
     {83, rampLevel<5>},
 };
 
-// --- Graph ---------------------------------------------------------------------------
-
-// The shape drawn in the graph view: every stage gets a width on a unit time axis
-// from its time (logarithmic: 1 ms is 0, 1 s 0.375, 10 s 0.5), linear stages are
-// straight, exponential ones fall as exp(-dx / width), levels are horizontal; the
-// release of a gate envelope starts at max(1 - 2 width, 0.5, the end of the straight
-// stages before it). The level is drawn for a peak of 1.
-
-constexpr float kMinStageWidth = 1e-5f;
-
-float stageWidth(double seconds) {
-    if (!(seconds > 0.0)) return kMinStageWidth;
-    return float(std::clamp(0.05429 * (std::log(seconds) + 6.9078), double(kMinStageWidth), 1.0));
-}
-// A linear stage of `increment` per sample; none at all never ends.
-float linearWidth(float increment) {
-    return increment > 0.0f ? stageWidth(gConsts.samplePeriod / increment) : 1.0f;
-}
-// An exponential stage of factor f per sample; 0.9 or less counts as instant.
-float exponentialWidth(float f) {
-    if (f <= 0.9f) return kMinStageWidth;
-    if (f >= 1.0f) return 1.0f;
-    return stageWidth(-gConsts.samplePeriod / std::log(f));
-}
-
-enum class TCurve { Linear, Falling, Level };
-
-struct TSegment {
-    float start, width, from, to;
-    TCurve curve;
-};
-
-class TEnvelopeShape {
-  public:
-    // A stage that starts where the straight ones before it end.
-    void add(TCurve curve, float width, float to) {
-        if (m_count == kMaxSegments) return;
-        m_segments[m_count++] = {m_cursor, width, m_level, to, curve};
-        if (curve != TCurve::Falling) m_cursor += width;
-        m_level = curve == TCurve::Level ? m_level : to;
-    }
-    // The release: from the level reached at its start.
-    void release(TCurve curve, float width) {
-        const float start = std::max({1.0f - 2.0f * width, 0.5f, m_cursor});
-        const float from = levelAt(start);
-        if (m_count == kMaxSegments) return;
-        m_segments[m_count++] = {start, width, from, 0.0f, curve};
-    }
-    void startAt(float level) { m_level = level; }
-
-    float levelAt(float x) const {
-        const TSegment* s = nullptr;
-        for (int32_t i = 0; i < m_count && m_segments[i].start <= x; ++i)
-            s = &m_segments[i];
-        if (!s) return m_count ? m_segments[0].from : m_level;
-        const float dx = x - s->start;
-        switch (s->curve) {
-        case TCurve::Linear:
-            return dx >= s->width ? s->to : s->from + (s->to - s->from) * dx / s->width;
-        case TCurve::Falling:
-            return s->to + (s->from - s->to) * expLookup(1200.0f - 86.56170245334f * dx / s->width);
-        case TCurve::Level:
-            return s->from;
-        }
-        return 0.0f;
-    }
-
-  private:
-    static constexpr int32_t kMaxSegments = 12;
-    TSegment m_segments[kMaxSegments]{};
-    int32_t m_count = 0;
-    float m_cursor = 0.0f;
-    float m_level = 0.0f;
-};
+// --- Shape for the graph ---------------------------------------------------------------
+// How each stage is drawn is envelopegraph.cpp's; which stages there are and their
+// times are read from the words here.
 
 void gateShape(KModRun* t, const TEnvLayout& l, TEnvelopeShape& shape) {
     if (has(t, l.attack))
@@ -808,9 +740,8 @@ void rampShape(KModRun* t, int32_t ramps, TEnvelopeShape& shape) {
 
 } // namespace
 
-void envelopeGraph(const KModRun& run, TGraphColumns& columns) {
+bool envelopeShape(const KModRun& run, TEnvelopeShape& shape) {
     auto* t = const_cast<KModRun*>(&run);
-    TEnvelopeShape shape;
     const TEnvLayout& l = layoutOf(t);
     if (const int32_t ramps = rampCountOf(t))
         rampShape(t, ramps, shape);
@@ -819,10 +750,8 @@ void envelopeGraph(const KModRun& run, TGraphColumns& columns) {
     else if (l.words > 0)
         triggerShape(t, l, shape);
     else
-        return;
-    const float top = float(columns.height - 1);
-    for (int32_t i = 0; i < columns.width; ++i)
-        columns.values[i] = top * shape.levelAt(float(i) / float(columns.width));
+        return false;
+    return true;
 }
 
 const KRoutineFamily kEnvelopeFamily = {"envelopes", kBindings,
