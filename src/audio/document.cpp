@@ -17,6 +17,12 @@ TPortFileSettings::~TPortFileSettings() {
     setEngineFileSettings(nullptr);
 }
 
+KEngineFileSettings TPortFileSettings::get() const {
+    KEngineFileSettings s = m_values;
+    s.controlRate = static_cast<int32_t>(m_engine.controlRate() + 0.5f);
+    return s;
+}
+
 void TPortFileSettings::set(const KEngineFileSettings& v) {
     m_values = v;
     m_engine.setControlRate(static_cast<float>(std::clamp(v.controlRate, 25, 1600)));

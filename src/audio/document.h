@@ -12,10 +12,10 @@ class KEnsemble;
 class TEngine;
 class TStr;
 
-// Installed as the structure files' settings access for its lifetime: a loaded file
-// sets the engine's control rate (clamped to 25 .. 1600 Hz), tempo and, when
-// `followSync`, external sync (a headless render has no MIDI clock, so it keeps
-// external sync off).
+// Installed as the structure files' settings access for its lifetime: a loaded file sets the
+// engine's control rate (clamped to 25 .. 1600 Hz), tempo and, when `followSync`, external sync (a
+// headless render has no MIDI clock, so it keeps external sync off); a saved file gets the control
+// rate the engine runs at.
 class TPortFileSettings final : public IEngineFileSettings {
   public:
     TPortFileSettings(TEngine& engine, bool followSync);
@@ -23,7 +23,7 @@ class TPortFileSettings final : public IEngineFileSettings {
     TPortFileSettings(const TPortFileSettings&) = delete;
     TPortFileSettings& operator=(const TPortFileSettings&) = delete;
 
-    KEngineFileSettings get() const override { return m_values; }
+    KEngineFileSettings get() const override;
     void set(const KEngineFileSettings& values) override;
 
   private:

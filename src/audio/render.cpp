@@ -18,11 +18,6 @@
 #include "mod/structfile.h"
 #include "samples/audiofile.h"
 
-namespace {
-// One renderer at a time: its settings access, installed while it exists.
-std::unique_ptr<TPortFileSettings> gFileSettings;
-} // namespace
-
 TOfflineRenderer::TOfflineRenderer(float factor) {
     m_ensemble = std::make_unique<KEnsemble>(); // may apply its own stored rate
     gSampleRateFactor.set(factor);
@@ -34,12 +29,12 @@ TOfflineRenderer::TOfflineRenderer(float factor) {
     m_port->setMidiSender(m_midi.get());
     m_ensemble->sampleRate = static_cast<int32_t>(std::lround(kRenderRate * factor));
     m_port->setControlRate(200.0f); // the desktop program's rate after start-up
-    gFileSettings = std::make_unique<TPortFileSettings>(*m_port, false);
+    m_fileSettings = std::make_unique<TPortFileSettings>(*m_port, false);
 }
 
 TOfflineRenderer::~TOfflineRenderer() {
     m_port->stop();
-    gFileSettings.reset();
+    m_fileSettings.reset();
     // The document leaves the engine and unregisters from the MIDI port first.
     m_ensemble.reset();
     m_port->setMidiSender(nullptr);

@@ -20,6 +20,7 @@
 
 class KEnsemble;
 class TOfflineAudio;
+class TPortFileSettings;
 class TMidiInOut;
 class TStr;
 
@@ -62,6 +63,7 @@ class TOfflineRenderer {
     void applyDue(int64_t frame);
 
     std::unique_ptr<TOfflineAudio> m_port;
+    std::unique_ptr<TPortFileSettings> m_fileSettings; // installed while the renderer lives
     std::unique_ptr<TMidiInOut> m_midi;
     std::unique_ptr<KEnsemble> m_ensemble;
     std::vector<TMidiFileEvent> m_events;

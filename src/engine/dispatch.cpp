@@ -6,6 +6,7 @@
 
 #include "engine/controlbindings.h"
 #include "engine/engine.h"
+#include "engine/engineof.h"
 #include "engine/modrun.h"
 #include "engine/voices.h"
 #include "mod/instr.h"
@@ -130,8 +131,8 @@ void enter(KInstr& in, KModRun& run, const Plan& plan) {
     for (int32_t i = 0; i < plan.count; ++i)
         in.addDispatch(plan.entries[i].list, &run, plan.entries[i].routine,
                        plan.entries[i].atFront);
-    if (plan.clockListener)
-        if (TEngine* engine = TEngine::current()) engine->registerClockListener(&run);
+    if (plan.clockListener && run.module)
+        if (TEngine* engine = engineOf(*run.module)) engine->registerClockListener(&run);
 }
 
 template <class Fn> void forEachControl(KSModul* container, Fn&& fn) {
@@ -189,7 +190,8 @@ void registerDispatch(KInstr& in, KModRun& run) {
 
 void unregisterDispatch(KInstr& in, KModRun& run) {
     in.removeDispatch(&run);
-    if (TEngine* engine = TEngine::current()) engine->unregisterClockListener(&run);
+    if (TEngine* engine = run.module ? engineOf(*run.module) : nullptr)
+        engine->unregisterClockListener(&run);
 }
 
 void teachController(KInstr& in, int32_t controller, bool incremental) {

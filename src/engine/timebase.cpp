@@ -3,9 +3,12 @@
 
 #include "base/monotonic.h"
 #include "engine/engine.h"
+#include "engine/engineof.h"
 #include "engine/eventsend.h"
 #include "engine/handover.h"
 #include "engine/lists.h"
+#include "mod/ensemble.h"
+#include "mod/smodul.h"
 
 KAudioList gAudioList = {};
 KTickList<kControlListCapacity> gControlList = {};
@@ -32,6 +35,10 @@ TEngine::~TEngine() {
 
 TEngine* TEngine::current() {
     return gCurrentEngine;
+}
+
+TEngine* engineOf(const KSModul& module) {
+    return module.ensemble ? dynamic_cast<TEngine*>(module.ensemble->engine()) : nullptr;
 }
 
 void TEngine::lockEngine() {

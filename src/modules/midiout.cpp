@@ -20,6 +20,7 @@
 #include <iterator>
 
 #include "engine/engine.h"
+#include "engine/engineof.h"
 #include "engine/initialvalues.h"
 #include "engine/midisend.h"
 #include "engine/modrun.h"
@@ -40,7 +41,7 @@ struct TMidiTarget {
 // no engine, no sender installed or no instrument.
 TMidiTarget targetOf(const KModRun* r) {
     const KSModul* m = r->module;
-    const TEngine* engine = TEngine::current();
+    const TEngine* engine = m ? engineOf(*m) : nullptr;
     if (!m || !m->instr() || !engine) return {nullptr, 0};
     return {engine->midiSender(), m->instr()->midiChannel()};
 }

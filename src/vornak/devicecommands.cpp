@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "audio/audioio.h"
+#include "audio/document.h"
 #include "base/message.h"
 #include "base/settings.h"
 #include "mod/mod.h"
@@ -105,8 +106,16 @@ void addAudioPortMenu(DMainFrame& frame, QMenu* system) {
 }
 
 void TVornak::chooseAudioPort(int kind) {
-    IAudioInOut* port = switchAudioPort(*m_ensemble, m_audio, kind, m_audioRunning);
-    if (port == m_audio) return;
-    m_audio = port;
-    m_engine = dynamic_cast<TEngine*>(port);
+    if (kind == m_audio->kind() || !audioPortKindAvailable(kind)) return;
+    // The file settings follow the ensemble to the new engine: its control rate and
+    // tempo, and the user's external sync.
+    const KEngineFileSettings kept = m_fileSettings ? m_fileSettings->get() : KEngineFileSettings{};
+    const bool sync = m_engine && m_engine->externalSync();
+    m_fileSettings.reset(); // before the old engine goes
+    m_audio = switchAudioPort(*m_ensemble, m_audio, kind, m_audioRunning);
+    m_engine = dynamic_cast<TEngine*>(m_audio);
+    if (!m_engine) return;
+    m_fileSettings = std::make_unique<TPortFileSettings>(*m_engine, false);
+    m_fileSettings->set(kept);
+    m_engine->setExternalSync(sync);
 }

@@ -1,12 +1,11 @@
 // The application object: start-up, the application's own commands and exit.
 #include "vornak/vornak.h"
 
-#include <algorithm>
-
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QToolBar>
 
+#include "audio/document.h"
 #include "audio/iaudioio.h"
 #include "base/message.h"
 #include "base/settings.h"
@@ -34,29 +33,6 @@ namespace {
 
 TVornak* gVornak = nullptr;
 
-// The values an ensemble file carries, kept by the engine of the live port.
-class TEngineSettingsAccess final : public IEngineFileSettings {
-  public:
-    // Follows the application's engine, which a port switch replaces.
-    explicit TEngineSettingsAccess(TEngine* const& engine) : m_engine(engine) {}
-    KEngineFileSettings get() const override {
-        KEngineFileSettings s = m_values;
-        if (m_engine) s.controlRate = static_cast<int32_t>(m_engine->controlRate() + 0.5f);
-        return s;
-    }
-    void set(const KEngineFileSettings& v) override {
-        m_values = v;
-        if (!m_engine) return;
-        m_engine->setControlRate(static_cast<float>(std::clamp(v.controlRate, 25, 1600)));
-        m_engine->setTempo(v.tempo);
-    }
-
-  private:
-    TEngine* const& m_engine;
-    KEngineFileSettings m_values;
-};
-std::unique_ptr<TEngineSettingsAccess> gEngineSettings;
-
 } // namespace
 
 TVornak* TVornak::instance() {
@@ -80,8 +56,8 @@ TVornak::TVornak(const TStartOptions& options) {
     m_ensemble->setAudioPort(m_audio);
     m_ensemble->setMidiPort(m_midi.get());
     openAppMidiPort(*m_midi);
-    gEngineSettings = std::make_unique<TEngineSettingsAccess>(m_engine);
-    setEngineFileSettings(gEngineSettings.get());
+    // The clock's external sync is the user's choice here, not the file's.
+    if (m_engine) m_fileSettings = std::make_unique<TPortFileSettings>(*m_engine, false);
 
     m_frame = std::make_unique<DMainFrame>(*this);
     setFrame(m_frame.get());
@@ -123,12 +99,11 @@ TVornak::~TVornak() {
     m_frame.reset();
     setFrame(nullptr);
     m_audio->stop();
-    setEngineFileSettings(nullptr);
+    m_fileSettings.reset();
     setUndoHost(nullptr);
     m_ensemble.reset();
     m_midi.reset();
     m_audio->release();
-    gEngineSettings.reset();
     if (gVornak == this) gVornak = nullptr;
 }
 

@@ -29,6 +29,7 @@
 class KEnsemble;
 class IAudioInOut;
 class TEngine;
+class TPortFileSettings;
 class TMidiInOut;
 class DToolBars;
 class TDocument;
@@ -80,6 +81,7 @@ class TVornak : public DApp {
     std::unique_ptr<KEnsemble> m_ensemble;
     IAudioInOut* m_audio = nullptr; // released at exit
     TEngine* m_engine = nullptr;
+    std::unique_ptr<TPortFileSettings> m_fileSettings; // while the engine lives
     std::unique_ptr<TMidiInOut> m_midi;
     std::unique_ptr<DMainFrame> m_frame;
     std::unique_ptr<DToolBars> m_toolBars;

@@ -86,6 +86,21 @@ class MidiOut : public ModuleRig {
     KSModul* node = nullptr;
 };
 
+// A MIDI output sends through the engine its own ensemble runs on, also while another
+// engine is the process's latest one (a renderer made beside the live port).
+TEST_F(MidiOut, SendsThroughTheEngineOfItsOwnEnsemble) {
+    KSModul* m = output(156, 0.0f, 1.0f, 7);
+    TFakePort otherDevice;
+    {
+        TestRigEngine other;
+        other.setMidiSender(&otherDevice);
+        deliver(m, 0, 1.0f);
+        other.setMidiSender(nullptr);
+    }
+    EXPECT_EQ(device.sent, std::vector<uint32_t>{shortMessage(0xB2, 7, 127)});
+    EXPECT_TRUE(otherDevice.sent.empty());
+}
+
 struct ScaleCase {
     int32_t type;
     float min, max;

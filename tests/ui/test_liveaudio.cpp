@@ -227,11 +227,15 @@ TEST_F(LiveAudio, DeviceDialogsApplyToTheRunningPorts) {
     const TJackServer& server = *s_server;
     startApp();
 
+    // The ensemble's control rate follows it from port to port.
+    app->execute(kCmdControlRateFirst + 4); // 400 Hz
+
     // The sound-card port, its output moved to the JACK server in its dialog.
     app->execute(kCmdAudioPortFirst + kAudioPortMultiMedia - 1);
     ASSERT_EQ(app->audioPort().kind(), kAudioPortMultiMedia);
     auto* card = dynamic_cast<TMultiMedia*>(&app->audioPort());
     ASSERT_NE(card, nullptr);
+    EXPECT_FLOAT_EQ(card->controlRate(), 400.0f);
     const QString jackEntry = QString::fromStdString("JACK: " + server.name());
     {
         std::unique_ptr<TPrpSheet> d = buildAudioSettings(app->audioPort(), &app->mainFrame());
@@ -261,6 +265,7 @@ TEST_F(LiveAudio, DeviceDialogsApplyToTheRunningPorts) {
     app->execute(kCmdAudioPortFirst + kAudioPortWerk - 1);
     auto* werk = dynamic_cast<TAudioWerk*>(&app->audioPort());
     ASSERT_NE(werk, nullptr);
+    EXPECT_FLOAT_EQ(werk->controlRate(), 400.0f);
     {
         std::unique_ptr<TPrpSheet> d = buildAudioSettings(app->audioPort(), &app->mainFrame());
         ASSERT_NE(d, nullptr);
