@@ -22,6 +22,7 @@ enum : int32_t {
     kFilter2Pole = 171,
     kAddAudio2 = 0,
     kAddAudio4 = 2,
+    kAddAudio8 = 5,
     kInvertAudio = 7,
     kAddEvent2 = 6,
     kMultiplyAudio2 = 9,

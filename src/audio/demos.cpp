@@ -1,11 +1,14 @@
 // The demo ensembles, built module by module as a user would in the editor.
 #include "audio/demos.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "audio/builder.h"
 #include "base/tstr.h"
 #include "midi/midifile.h"
+#include "mod/instr.h"
 #include "mod/mod.h"
 #include "mod/nodemap.h"
 #include "modules/delays.h"
@@ -166,18 +169,60 @@ void buildSampledDemo(KEnsemble& ens) {
     });
 }
 
+// The reference voice up to its amplifier: Sawtooth -> 2-pole low-pass swept by an
+// ADSR -> multiplied by the amp ADSR.
+KSModul* referenceVoice(TBuilder& b) {
+    KSModul* pitch = b.notePitch();
+    KSModul* saw = b.saw(pitch, 0, 1.0f);
+    KSModul* fenv = b.adsr(b.gate(TDemoValues::kBenchSweepHz), 5, 200, 0.3f, 200, "Filter env");
+    KSModul* filter = b.add(0, kFilter2PoleFm);
+    b.wire(filter, 0, b.constant(pitchOfHz(TDemoValues::kBenchBaseHz), "Cutoff"));
+    b.wire(filter, 1, fenv);
+    b.wire(filter, 2, b.constant(TDemoValues::kBenchResonance, "Resonance"));
+    b.wire(filter, 3, saw);
+    KSModul* aenv = b.adsr(b.gate(TDemoValues::kBenchVoiceGain), 5, 100, 0.7f, 200, "Amp env");
+    return b.amplify(filter, aenv);
+}
+
 void buildBenchWorkload(KEnsemble& ens) {
-    build(ens, 16, "Benchmark", [](TBuilder& b) {
-        KSModul* pitch = b.notePitch();
-        KSModul* saw = b.saw(pitch, 0, 1.0f);
-        KSModul* fenv = b.adsr(b.gate(TDemoValues::kBenchSweepHz), 5, 200, 0.3f, 200, "Filter env");
-        KSModul* filter = b.add(0, kFilter2PoleFm);
-        b.wire(filter, 0, b.constant(pitchOfHz(TDemoValues::kBenchBaseHz), "Cutoff"));
-        b.wire(filter, 1, fenv);
-        b.wire(filter, 2, b.constant(TDemoValues::kBenchResonance, "Resonance"));
-        b.wire(filter, 3, saw);
-        KSModul* aenv = b.adsr(b.gate(TDemoValues::kBenchVoiceGain), 5, 100, 0.7f, 200, "Amp env");
-        b.output(b.amplify(filter, aenv), 0.0f);
+    build(ens, 16, "Benchmark", [](TBuilder& b) { b.output(referenceVoice(b), 0.0f); });
+}
+
+void buildReferenceVoices(KEnsemble& ens, int32_t voices) {
+    build(ens, 1, "Voices", [&](TBuilder& top) {
+        // Each instrument's voices summed leave it through an out-terminal; the
+        // instruments are summed eight at a time.
+        std::vector<KSModul*> parts;
+        for (int32_t left = voices; left > 0; left -= kMaxVoices) {
+            KSModul* instr = top.add(9, 0);
+            instr->ownInstr()->setVoices(std::min(left, kMaxVoices));
+            TBuilder b(*instr);
+            KSModul* sum = b.add(0, kVoiceCombiner);
+            b.wire(sum, 0, referenceVoice(b));
+            KSModul* out = b.add(6, 0); // mono audio out-terminal
+            b.wire(out, 0, sum);
+            b.arrange();
+            parts.push_back(instr);
+        }
+        while (parts.size() > 1) {
+            std::vector<KSModul*> sums;
+            for (size_t i = 0; i < parts.size(); i += 8) {
+                KSModul* add = top.add(0, kAddAudio8);
+                for (size_t k = i; k < parts.size() && k < i + 8; ++k)
+                    top.wire(add, static_cast<int32_t>(k - i), parts[k]);
+                sums.push_back(add);
+            }
+            parts = sums;
+        }
+        KSModul* out = top.add(0, kBasicAudioOut);
+        if (parts.empty()) return; // no voices: the floor of a live measurement
+        KSModul* amp = top.addMono(kAmp);
+        const double instruments = std::ceil(voices / static_cast<double>(kMaxVoices));
+        top.wire(amp, 0,
+                 top.constant(static_cast<float>(-6.0 - 20.0 * std::log10(instruments)), "Volume"));
+        top.wire(amp, 1, parts.front());
+        top.wire(out, kOutLeft, amp);
+        top.wire(out, kOutRight, amp);
     });
 }
 
@@ -285,12 +330,13 @@ void addDemoSong(TMidiFileWriter& file) {
     }
 }
 
-void addBenchNotes(TMidiFileWriter& file, int32_t seconds) {
+void addBenchNotes(TMidiFileWriter& file, int32_t seconds, int32_t voices) {
     const int track = file.addTrack();
     for (int32_t k = 0; k < seconds; ++k)
-        for (int32_t i = 0; i < 16; ++i) {
-            const double t = k + i / 16.0;
-            file.addMessageAt(track, t, 0x90, 36 + 3 * i, 127);
-            file.addMessageAt(track, t + 0.75, 0x80, 36 + 3 * i, 0);
+        for (int32_t i = 0; i < voices; ++i) {
+            const double t = k + i / static_cast<double>(voices);
+            const int key = 36 + (3 * i) % 64;
+            file.addMessageAt(track, t, 0x90, key, 127);
+            file.addMessageAt(track, t + 0.75, 0x80, key, 0);
         }
 }

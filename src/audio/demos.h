@@ -64,6 +64,13 @@ void buildBenchWorkload(KEnsemble& ens);
 // them a sequencer-driven bass voice on the tempo clock. Plays the benchmark notes.
 void buildBenchWorkload2(KEnsemble& ens);
 
+// The reference voice of buildBenchWorkload `voices` times, for the live voice
+// count: in instruments of the most voices an instrument has (the last one takes the
+// rest), nested in a top instrument of one voice, all summed into the Audio Out at a
+// gain of 1/(2n) for n instruments (0 voices: the Audio Out alone). Every instrument hears every
+// note (addBenchNotes with 64 voices).
+void buildReferenceVoices(KEnsemble& ens, int32_t voices);
+
 // Values the builders use, for the checks that recompute them.
 struct TDemoValues {
     static constexpr float kBenchBaseHz = 200.0f;
@@ -85,9 +92,10 @@ struct TDemoValues {
 
 // A small two-track song (format 1, a tempo change) on channel 1, about 9 s.
 void addDemoSong(TMidiFileWriter& file);
-// The benchmark notes: voice i (0..15) plays note 36 + 3i at velocity 127 at
-// t = k + i/16 s for k = 0..seconds-1, held 0.75 s; one track, channel 1.
-void addBenchNotes(TMidiFileWriter& file, int32_t seconds = 60);
+// The benchmark notes: voice i (0 .. voices-1) plays note 36 + (3i mod 64) at
+// velocity 127 at t = k + i/voices s for k = 0..seconds-1, held 0.75 s; one track,
+// channel 1.
+void addBenchNotes(TMidiFileWriter& file, int32_t seconds = 60, int32_t voices = 16);
 
 // Log time units of the envelopes: 0 = 1 ms, 20 = 10 ms, 40 = 100 ms, 60 = 1 s.
 float timeUnits(double ms);

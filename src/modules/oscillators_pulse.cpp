@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "engine/routines.h"
+#include "modules/lanemaths.h"
 #include "modules/maths.h"
 #include "modules/oscillators.h"
 
@@ -78,6 +79,32 @@ void pulseVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) =
         r.in(v, 0) * pulseForward(x, r.out(v, kWordWidth), r.out(v, kWordHigh), inc, r.in(v, 1));
 }
+
+// Several voices of pulseVoice: pulseForward's branches as masks.
+struct PulseLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = loadWord<W>(r, kWordPitch, v);
+        const F x = loadWord<W>(r, kWordPhase, v) + inc;
+        const F w = loadWord<W>(r, kWordWidth, v);
+        const F high = loadWord<W>(r, kWordHigh, v);
+        const F recip = safeRecip(inc);
+        const auto low = high == 0.0f;
+        // In the low part: the width point; in the high part: the wrap.
+        const F c = 2.0f * (w - x);
+        const auto stays = low ? c > inc : 2.0f * (1.0f - x) > inc;
+        const F e = 2.0f * (1.0f - x);
+        const F latched = clampOf(input<W>(r, 1, v), inc - 1.0f, 1.0f - inc);
+        const auto wraps = ~low & ~stays;
+        const F level =
+            low ? (stays ? w - 1.0f : w - c * recip) : (stays ? w + 1.0f : latched + e * recip);
+        storeWord(r, kWordPhase, v, wraps ? x - 2.0f : x);
+        storeWord(r, kWordWidth, v, wraps ? latched : w);
+        storeWord(r, kWordHigh, v, stays ? high : (low ? splat<F>(1.0f) : F{}));
+        storeWord(r, kWordOut, v, input<W>(r, 0, v) * level);
+    }
+};
 
 // Pulse FM: "A" 0, "W" 1, "F" 2.
 void pulseFmVoice(KModRun& r, int32_t v) {
@@ -161,14 +188,14 @@ void biPulseVoice(KModRun& r, int32_t v) {
         r.out(v, kWordOut) = x <= 1.0f - w ? a : 0.0f;
 }
 
-constexpr KRoutineBinding osc(int32_t type, TAudioRoutine audio) {
-    return {.group = 0, .type = type, .audio = audio};
+constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
+    return {.group = 0, .type = type, .chooseAudio = choose};
 }
 
 const KRoutineBinding kBindings[] = {
-    osc(94, perVoice<pulseVoice>),      osc(19, perVoice<pulseFmVoice>),
-    osc(20, perVoice<pulseSyncVoice>),  osc(21, perVoice<pulse1RampVoice>),
-    osc(22, perVoice<pulse2RampVoice>), osc(142, perVoice<biPulseVoice>),
+    osc(94, chooseVoiceForm<pulseVoice, PulseLanes>), osc(19, chooseVoiceForm<pulseFmVoice>),
+    osc(20, chooseVoiceForm<pulseSyncVoice>),         osc(21, chooseVoiceForm<pulse1RampVoice>),
+    osc(22, chooseVoiceForm<pulse2RampVoice>),        osc(142, chooseVoiceForm<biPulseVoice>),
 };
 
 } // namespace
