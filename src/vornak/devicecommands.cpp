@@ -88,7 +88,7 @@ IAudioInOut* switchAudioPort(KEnsemble& ensemble, IAudioInOut* current, int kind
 void registerDeviceCommands(DCommandTable& t, TVornak& app) {
     for (int kind = kAudioPortBoard; kind <= kAudioPortMovie; ++kind)
         t.add(
-            kCmdAudioPortFirst + kind - 1, [&app, kind] { app.chooseAudioPort(kind); },
+            audioPortCommand(kind), [&app, kind] { app.chooseAudioPort(kind); },
             [kind] { return audioPortKindAvailable(kind); },
             [&app, kind] { return app.audioPort().kind() == kind; });
     t.add(
@@ -101,8 +101,8 @@ void registerDeviceCommands(DCommandTable& t, TVornak& app) {
 
 void addAudioPortMenu(DMainFrame& frame, QMenu* system) {
     QMenu* ports = system->addMenu("Audio &Port");
-    frame.addItem(ports, kCmdAudioPortFirst + kAudioPortWerk - 1, "&Audiowerk8");
-    frame.addItem(ports, kCmdAudioPortFirst + kAudioPortMultiMedia - 1, "&Soundcard");
+    frame.addItem(ports, audioPortCommand(kAudioPortWerk), "&Audiowerk8");
+    frame.addItem(ports, audioPortCommand(kAudioPortMultiMedia), "&Soundcard");
 }
 
 void TVornak::chooseAudioPort(int kind) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "vornak/cmdids.h"
+
 class DCommandTable;
 class DMainFrame;
 class IAudioInOut;
@@ -37,6 +39,11 @@ void openAppMidiPort(TMidiInOut& midi);
 // `run` is set. Returns the new port, or `current` when the kind is the same or not
 // available.
 IAudioInOut* switchAudioPort(KEnsemble& ensemble, IAudioInOut* current, int kind, bool run);
+
+// The Audio Port item of a port kind (1 to 4).
+constexpr int32_t audioPortCommand(int kind) {
+    return kCmdAudioPortFirst + kind - 1;
+}
 
 // Registers 1203, 1204 and 1210-1213 in the application's command table.
 void registerDeviceCommands(DCommandTable& table, TVornak& app);

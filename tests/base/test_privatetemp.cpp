@@ -58,7 +58,9 @@ TEST(PrivateTempFolder, OnlyARealFolderOfTheUserIsTaken) {
         SCOPED_TRACE(c.what);
         const std::string path = c.make();
         EXPECT_EQ(claimPrivateFolder(TStr(path.c_str())), c.taken);
-        if (c.taken) EXPECT_EQ(modeOf(path), 0700u);
+        if (c.taken) {
+            EXPECT_EQ(modeOf(path), 0700u);
+        }
     }
     EXPECT_EQ(modeOf(victim), 0755u); // a link's target is never changed
     if (::geteuid() == 0) {

@@ -389,7 +389,9 @@ TEST(StructFileOld, EveryThresholdOfTheInstrumentRecord) {
             MessageCapture messages;
             ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
             const KSModul& top = *doc.top();
-            if (c.version != 197) EXPECT_EQ(c.read(top), v >= c.version);
+            if (c.version != 197) {
+                EXPECT_EQ(c.read(top), v >= c.version);
+            }
             // Whatever the version, the items of the record are read in their places.
             EXPECT_EQ(top.ownInstr()->midiChannel(), 3);
             EXPECT_EQ(top.ownInstr()->tune(), v >= 144 ? 0.5f : 0.0f);

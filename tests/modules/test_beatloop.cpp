@@ -96,9 +96,15 @@ TEST_F(BeatLoop, SlicesStartOnTheirEventsAndReachTheirBoundaryOnThe16th) {
         }
         run(1);
         // The 16th boundaries: slice 3 from its first sample, then 4 and 5.
-        if (e == 0) EXPECT_EQ(std::lround(frame(m)), 562) << "trunc(3 x 187.5)";
-        if (e == 6) EXPECT_EQ(std::lround(frame(m)), 750) << "4 x 187.5";
-        if (e == 12) EXPECT_EQ(std::lround(frame(m)), 937) << "trunc(5 x 187.5)";
+        if (e == 0) {
+            EXPECT_EQ(std::lround(frame(m)), 562) << "trunc(3 x 187.5)";
+        }
+        if (e == 6) {
+            EXPECT_EQ(std::lround(frame(m)), 750) << "4 x 187.5";
+        }
+        if (e == 12) {
+            EXPECT_EQ(std::lround(frame(m)), 937) << "trunc(5 x 187.5)";
+        }
         run(99);
     }
     EXPECT_EQ(sliceEvents, (std::vector<int>{0, 2, 8, 14}));

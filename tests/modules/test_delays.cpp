@@ -164,7 +164,9 @@ TEST_F(Delays, ModDelayInterpolates) {
             if (n == 150) {
                 EXPECT_NEAR(out(m, "Out"), 0.5 * (h[150] + h[149]), 1e-6);
             }
-            if (n == 50) EXPECT_NEAR(out(m, "Out"), 0.5 * (h[48] + h[47]), 1e-6);
+            if (n == 50) {
+                EXPECT_NEAR(out(m, "Out"), 0.5 * (h[48] + h[47]), 1e-6);
+            }
         }
         ens.top()->deleteChild(m);
     }

@@ -231,7 +231,7 @@ TEST_F(LiveAudio, DeviceDialogsApplyToTheRunningPorts) {
     app->execute(kCmdControlRateFirst + 4); // 400 Hz
 
     // The sound-card port, its output moved to the JACK server in its dialog.
-    app->execute(kCmdAudioPortFirst + kAudioPortMultiMedia - 1);
+    app->execute(audioPortCommand(kAudioPortMultiMedia));
     ASSERT_EQ(app->audioPort().kind(), kAudioPortMultiMedia);
     auto* card = dynamic_cast<TMultiMedia*>(&app->audioPort());
     ASSERT_NE(card, nullptr);
@@ -262,7 +262,7 @@ TEST_F(LiveAudio, DeviceDialogsApplyToTheRunningPorts) {
     EXPECT_GT(card->blocksWritten(), 0u) << "streaming to the server";
 
     // The 8-output port: Digital inputs and 1024 frames.
-    app->execute(kCmdAudioPortFirst + kAudioPortWerk - 1);
+    app->execute(audioPortCommand(kAudioPortWerk));
     auto* werk = dynamic_cast<TAudioWerk*>(&app->audioPort());
     ASSERT_NE(werk, nullptr);
     EXPECT_FLOAT_EQ(werk->controlRate(), 400.0f);
