@@ -26,6 +26,31 @@ template <typename F> void build(KEnsemble& ens, int32_t voices, const char* nam
     b.arrange();
 }
 
+// How the two-operator voice of fmPair sounds.
+struct TFmShape {
+    float deviationHz;   // the modulator's peak amplitude: the deviation in Hz
+    double indexDecayMs; // the decay of the deviation's envelope
+    float ampSustain;    // the carrier's sustain level
+    const char* ampLabel;
+};
+
+// A sine an octave up modulates a sine carrier; the deviation and the carrier's
+// amplitude each follow an ADSR. Returns the carrier.
+KSModul* fmPair(TBuilder& b, KSModul* pitch, const TFmShape& shape) {
+    KSModul* octaveUp = b.add(0, kAddEvent2);
+    b.wire(octaveUp, 0, pitch);
+    b.wire(octaveUp, 1, b.constant(12.0f, "Ratio"));
+    KSModul* mod = b.add(0, kSine);
+    b.wire(mod, 0, octaveUp);
+    b.wire(mod, 1,
+           b.adsr(b.gate(shape.deviationHz), 2, shape.indexDecayMs, 0.3f, 300, "Index env"));
+    KSModul* carrier = b.add(0, kSineFm);
+    b.wire(carrier, 0, pitch);
+    b.wire(carrier, 1, mod);
+    b.wire(carrier, 2, b.adsr(b.gate(1.0f), 4, 400, shape.ampSustain, 300, shape.ampLabel));
+    return carrier;
+}
+
 } // namespace
 
 float timeUnits(double ms) {
@@ -54,18 +79,7 @@ void buildSubtractiveDemo(KEnsemble& ens) {
 void buildFmLeadDemo(KEnsemble& ens) {
     build(ens, 4, "FM Lead", [](TBuilder& b) {
         KSModul* pitch = b.notePitch();
-        KSModul* octaveUp = b.add(0, kAddEvent2);
-        b.wire(octaveUp, 0, pitch);
-        b.wire(octaveUp, 1, b.constant(12.0f, "Ratio"));
-        KSModul* mod = b.add(0, kSine);
-        b.wire(mod, 0, octaveUp);
-        // The modulator's amplitude is the deviation in Hz.
-        b.wire(mod, 1, b.adsr(b.gate(900.0f), 2, 600, 0.3f, 300, "Index env"));
-        KSModul* carrier = b.add(0, kSineFm);
-        b.wire(carrier, 0, pitch);
-        b.wire(carrier, 1, mod);
-        b.wire(carrier, 2, b.adsr(b.gate(1.0f), 4, 400, 0.7f, 300, "Amp env"));
-        b.output(carrier, -16.0f);
+        b.output(fmPair(b, pitch, {900.0f, 600, 0.7f, "Amp env"}), -16.0f);
     });
 }
 
@@ -229,18 +243,9 @@ void buildReferenceVoices(KEnsemble& ens, int32_t voices) {
 void buildBenchWorkload2(KEnsemble& ens) {
     const TStr pluck = writeDemoPluck();
     build(ens, 16, "Benchmark 2", [&](TBuilder& b) {
-        // FM voice: a sine an octave up modulates a sine carrier, its depth on an ADSR.
+        // FM voice.
         KSModul* pitch = b.notePitch();
-        KSModul* octaveUp = b.add(0, kAddEvent2);
-        b.wire(octaveUp, 0, pitch);
-        b.wire(octaveUp, 1, b.constant(12.0f, "Ratio"));
-        KSModul* mod = b.add(0, kSine);
-        b.wire(mod, 0, octaveUp);
-        b.wire(mod, 1, b.adsr(b.gate(700.0f), 2, 500, 0.3f, 300, "Index env"));
-        KSModul* carrier = b.add(0, kSineFm);
-        b.wire(carrier, 0, pitch);
-        b.wire(carrier, 1, mod);
-        b.wire(carrier, 2, b.adsr(b.gate(1.0f), 4, 400, 0.6f, 300, "FM env"));
+        KSModul* carrier = fmPair(b, pitch, {700.0f, 500, 0.6f, "FM env"});
         // Sampled pluck on the same notes.
         KSModul* plucked = b.sampler(pluck, pitch, b.gate(1.0f),
                                      b.adsr(b.gate(1.0f), 1, 400, 0.5f, 250, "Pluck env"));

@@ -3,9 +3,11 @@
 // beside the live port is a second one).
 #pragma once
 
+class KEnsemble;
 class KSModul;
 class TEngine;
 
 // Null when the ensemble has no engine, or one that is no TEngine (as the model's own
 // tests install).
 TEngine* engineOf(const KSModul& module);
+TEngine* engineOf(const KEnsemble& ensemble);

@@ -38,7 +38,11 @@ TEngine* TEngine::current() {
 }
 
 TEngine* engineOf(const KSModul& module) {
-    return module.ensemble ? dynamic_cast<TEngine*>(module.ensemble->engine()) : nullptr;
+    return module.ensemble ? engineOf(*module.ensemble) : nullptr;
+}
+
+TEngine* engineOf(const KEnsemble& ensemble) {
+    return dynamic_cast<TEngine*>(ensemble.engine());
 }
 
 void TEngine::lockEngine() {

@@ -5,28 +5,36 @@
 #include "engine/dispatch.h"
 #include "engine/engine.h"
 #include "engine/enginelock.h"
+#include "engine/engineof.h"
 #include "engine/handover.h"
 #include "midi/mididevice.h"
 #include "mod/instr.h"
 
-namespace {
-
-class TEngineMidiClock final : public IMidiClock {
+// The tempo clock of the engine the port's ensemble runs on (a renderer made beside the
+// live port has an engine of its own); without one the clock messages do nothing.
+class TEnsembleMidiClock final : public IMidiClock {
   public:
+    explicit TEnsembleMidiClock(const KEnsemble* ensemble) : m_ensemble(ensemble) {}
     bool externalSync() const override {
-        const TEngine* e = TEngine::current();
+        const TEngine* e = engine();
         return e && e->externalSync();
     }
     void clockTick() override {
-        if (TEngine* e = TEngine::current()) e->clockTick();
+        if (TEngine* e = engine()) e->clockTick();
     }
     void clockStart() override {
-        if (TEngine* e = TEngine::current()) e->clockStart();
+        if (TEngine* e = engine()) e->clockStart();
     }
     void clockStop() override {
-        if (TEngine* e = TEngine::current()) e->clockStop();
+        if (TEngine* e = engine()) e->clockStop();
     }
+
+  private:
+    TEngine* engine() const { return m_ensemble ? engineOf(*m_ensemble) : nullptr; }
+    const KEnsemble* m_ensemble;
 };
+
+namespace {
 
 constexpr int32_t kStatusNoteOff = 0x80;
 constexpr int32_t kStatusNoteOn = 0x90;
@@ -55,14 +63,9 @@ bool learnIncremental(int32_t b, int32_t d) {
 
 } // namespace
 
-IMidiClock& engineMidiClock() {
-    static TEngineMidiClock clock;
-    return clock;
-}
-
 TMidiInOut::TMidiInOut(KEnsemble* ensemble, IMidiClock* clock, TEventInbox* inbox)
-    : m_ensemble(ensemble), m_clock(clock ? *clock : engineMidiClock()),
-      m_inbox(inbox ? *inbox : engineInbox()) {}
+    : m_ensemble(ensemble), m_ownClock(std::make_unique<TEnsembleMidiClock>(ensemble)),
+      m_clock(clock ? *clock : *m_ownClock), m_inbox(inbox ? *inbox : engineInbox()) {}
 
 TMidiInOut::~TMidiInOut() {
     TEngineLock lock;

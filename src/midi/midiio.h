@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/midisend.h"
 #include "mod/enginehooks.h"
@@ -50,8 +51,6 @@ class IMidiClock {
   protected:
     ~IMidiClock() = default;
 };
-// The clock of the current engine (TEngine::current()); does nothing without one.
-IMidiClock& engineMidiClock();
 
 // The port as the rest of the program sees it: the model registers instruments
 // through IMidiRegistry, the engine's routines send through IMidiSender.
@@ -67,6 +66,9 @@ class IMidiInOut : public IMidiRegistry, public IMidiSender {
     virtual void showProperties() = 0;
 };
 
+class TEnsembleMidiClock;
+
+// Without `clock`, the port drives the tempo clock of the engine its ensemble runs on.
 class TMidiInOut : public IMidiInOut {
   public:
     explicit TMidiInOut(KEnsemble* ensemble, IMidiClock* clock = nullptr,
@@ -146,6 +148,7 @@ class TMidiInOut : public IMidiInOut {
     void forgetDeferred(const KInstr* instr);
 
     KEnsemble* const m_ensemble;
+    std::unique_ptr<TEnsembleMidiClock> m_ownClock; // the clock of m_ensemble's engine
     IMidiClock& m_clock;
     TEventInbox& m_inbox;
 

@@ -23,6 +23,7 @@
 #include "midi/midifile.h"
 #include "mod/mod.h"
 #include "songmidi.h"
+#include "stereorender.h"
 
 namespace {
 
@@ -46,10 +47,6 @@ std::vector<TMidiFileEvent> midiOf(const std::vector<TNote>& notes) {
     });
 }
 
-struct TStereo {
-    std::vector<double> left, right;
-};
-
 TStereo render(const std::function<void(KEnsemble&)>& build,
                const std::vector<TMidiFileEvent>& events, double seconds,
                const std::function<void(KEnsemble&)>& alter = nullptr) {
@@ -58,15 +55,7 @@ TStereo render(const std::function<void(KEnsemble&)>& build,
     if (alter) alter(r.ensemble());
     r.setMidi(events);
     r.start();
-    const int32_t frames = static_cast<int32_t>(seconds * kFs);
-    std::vector<int16_t> buf(2 * static_cast<size_t>(frames));
-    EXPECT_EQ(r.render(buf.data(), frames), frames);
-    TStereo s;
-    for (int32_t i = 0; i < frames; ++i) {
-        s.left.push_back(buf[2 * i]);
-        s.right.push_back(buf[2 * i + 1]);
-    }
-    return s;
+    return renderStereo(r, seconds);
 }
 
 double rms(const std::vector<double>& x, double from, double to) {

@@ -16,34 +16,16 @@
 #include "mod/mod.h"
 #include "mod/structfile.h"
 #include "songmidi.h"
+#include "stereorender.h"
 
 namespace {
 
-constexpr double kFs = kRenderRate;
 constexpr double kNoteOff = 0.5, kRenderSeconds = 1.6;
 
 std::string libraryFile(const char* folder, const char* name) {
     const char* root = std::getenv("QUARVEL_SOURCE_DIR");
     return std::string(root ? root : ".") + "/Library/" + folder + "/" + name;
 }
-
-struct TStereo {
-    std::vector<double> left, right;
-    double rms(bool right, double from, double to) const {
-        const std::vector<double>& x = right ? this->right : left;
-        const size_t a = static_cast<size_t>(from * kFs), b = static_cast<size_t>(to * kFs);
-        double sum = 0;
-        for (size_t i = a; i < b; ++i)
-            sum += x[i] * x[i];
-        return std::sqrt(sum / static_cast<double>(b - a));
-    }
-    double peak() const {
-        double p = 0;
-        for (size_t i = 0; i < left.size(); ++i)
-            p = std::max({p, std::abs(left[i]), std::abs(right[i])});
-        return p;
-    }
-};
 
 // Key 60 at velocity 100, held kNoteOff seconds.
 TStereo playNote(TOfflineRenderer& r) {
@@ -53,15 +35,7 @@ TStereo playNote(TOfflineRenderer& r) {
         w.addMessageAt(t, kNoteOff, 0x80, 60, 0);
     }));
     r.start();
-    const int32_t frames = static_cast<int32_t>(kRenderSeconds * kFs);
-    std::vector<int16_t> buf(2 * static_cast<size_t>(frames));
-    EXPECT_EQ(r.render(buf.data(), frames), frames);
-    TStereo s;
-    for (int32_t i = 0; i < frames; ++i) {
-        s.left.push_back(buf[2 * i]);
-        s.right.push_back(buf[2 * i + 1]);
-    }
-    return s;
+    return renderStereo(r, kRenderSeconds);
 }
 
 // Builds into the top instrument, wiring by port number.
@@ -271,10 +245,12 @@ TEST(Library, PanelsShowEveryControlWithoutCoveringAnother) {
             for (size_t j = i + 1; j < items.size(); ++j)
                 EXPECT_FALSE(items[i].rect.overlaps(items[j].rect))
                     << "controls " << i << ", " << j;
-            for (const auto& [owner, frame] : frames)
-                if (owner != items[i].owner && owner != m)
+            for (const auto& [owner, frame] : frames) {
+                if (owner != items[i].owner && owner != m) {
                     EXPECT_FALSE(frame.overlaps(items[i].rect))
                         << "control " << i << " under the frame of " << owner->label.c_str();
+                }
+            }
         }
         for (size_t i = 0; i < frames.size(); ++i)
             for (size_t j = i + 1; j < frames.size(); ++j)

@@ -13,6 +13,7 @@
 #include "../engine/fakebindings.h"
 #include "base/tstr.h"
 #include "engine/dispatch.h"
+#include "engine/engine.h"
 #include "engine/enginelock.h"
 #include "engine/handover.h"
 #include "engine/modrun.h"
@@ -154,6 +155,45 @@ TEST_F(Port, ClockFollowsOnlyUnderExternalSync) {
                        : std::vector<std::string>{});
     }
     EXPECT_FALSE(port.midiReceived()) << "system messages are not channel messages";
+}
+
+// An engine without audio, for what the port asks of it.
+class BareEngine final : public TEngine {
+  protected:
+    void silenceOutput() override {}
+    TAudioRoutine audioInRoutine() const override { return nothing; }
+    TAudioRoutine audioOutRoutine() const override { return nothing; }
+    void suspendForAudioIn() override {}
+    void resumeForAudioIn() override {}
+    int32_t outputChannels() const override { return 2; }
+    void outputChannelUsed(int32_t, bool) override {}
+
+  private:
+    static void nothing() {}
+};
+
+// A port drives the clock of the engine its own ensemble runs on, not the process's
+// newest engine (a renderer made beside the live port is a second one).
+TEST(PortClock, FollowsTheEngineOfItsEnsemble) {
+    BareEngine played;
+    KEnsemble ens;
+    ens.setEngine(&played);
+    BareEngine other; // made last: the process's current engine
+    ASSERT_EQ(TEngine::current(), &other);
+    played.setExternalSync(true);
+    auto inbox = std::make_unique<TEventInbox>();
+    TMidiInOut port(&ens, nullptr, inbox.get());
+    port.receive(inbox->uiLane(), msg(0xFA, 0));
+    EXPECT_TRUE(played.clockRunning()) << "the played engine follows external sync";
+    port.receive(inbox->uiLane(), msg(0xFC, 0));
+    EXPECT_FALSE(played.clockRunning());
+    // Without external sync on its own engine the port leaves the clock alone, whatever
+    // the other engine says.
+    played.setExternalSync(false);
+    other.setExternalSync(true);
+    port.receive(inbox->uiLane(), msg(0xFA, 0));
+    EXPECT_FALSE(played.clockRunning());
+    ens.setEngine(nullptr);
 }
 
 TEST_F(Port, ActivityFlagsAndPlayNote) {

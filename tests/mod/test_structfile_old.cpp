@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mod/structfile.h"
+#include "mod/typenumbers.h"
 #include "modfixture.h"
 #include "test_structfile_util.h"
 
@@ -407,4 +408,178 @@ TEST(StructFileOld, EveryThresholdOfTheInstrumentRecord) {
                 EXPECT_EQ(top.windowState[1], 1) << "the top instrument's window shows";
             }
         }
+}
+
+// The same for a MIDI controller source (its record carries most of the source
+// thresholds) and for the ensemble record: each item carries a value of its own, so a
+// threshold off by one either loses a field or reads the later ones out of place.
+namespace {
+
+constexpr int32_t kMarkedCount = 5; // snapshot entries stored from version 142 on
+
+// A "Controller" source record of version v (v >= 96) after the top instrument.
+void markedController(TFileBuilder& b, int32_t v) {
+    const KModType& type = *findModType(kGroupSource, kSourceController);
+    b.moduleHead(v, false, kGroupSource, kSourceController, type.inputs->count, type.outputs->count,
+                 kTextsFollow);
+    b.f(-2.0f), b.f(6.0f), b.i(74); // minimum, maximum, parameter C
+    b.i(0x10A), b.i(100);           // lowest position (9 bits wide from 144), highest
+    b.i(1);                         // snapshot flag
+    if (v >= 97) {
+        if (v < 120) b.i(0); // aftertouch kind
+        b.i(9);              // parameter D
+    } else {
+        b.i(0);
+    }
+    b.i(64); // position
+    if (v < 120) b.i(0);
+    b.i(16), b.i(20); // panel position
+    if (v >= 190) b.i(77), b.i(78);
+    if (v == 144) b.i(0); // the one version with an extra word
+    const int32_t entries = v >= 142 ? kMarkedCount : kPositions;
+    if (v >= 142) b.i(entries);
+    for (int32_t k = 0; k < entries; ++k)
+        b.i(k % 7 + 1);
+    if (v >= 120) b.m.writeDouble(0.5);
+    for (int32_t k = 0; k < kPositions; ++k) // value table
+        b.f(static_cast<float>(k) / 4.0f);
+    b.end();
+    portsOf(b, v, type);
+}
+
+// Keeps the engine settings a loaded file applies.
+class TSettingsCatch final : public IEngineFileSettings {
+  public:
+    TSettingsCatch() { setEngineFileSettings(this); }
+    ~TSettingsCatch() { setEngineFileSettings(nullptr); }
+    TSettingsCatch(const TSettingsCatch&) = delete;
+    TSettingsCatch& operator=(const TSettingsCatch&) = delete;
+    KEngineFileSettings get() const override { return values; }
+    void set(const KEngineFileSettings& s) override {
+        values = s;
+        ++applied;
+    }
+    KEngineFileSettings values;
+    int32_t applied = 0;
+};
+
+// An ensemble record of version v whose rate item is `rateCode`; before 100 it holds
+// one instrument record of its own.
+void markedEnsemble(TFileBuilder& b, int32_t v, int32_t rateCode) {
+    b.tag("KEnsemble");
+    b.i(TFileBuilder::header(v, v < 100 ? 1 : 0));
+    if (v >= 101) b.s("Ensemble");
+    if (v >= 98) b.i(rateCode);
+    if (v >= 196) b.i(400), b.i(1), b.f(90.0f);
+    if (v < 100) {
+        b.i(1), b.i(0), b.i(127), b.i(64), b.i(66);
+        b.i(1); // one channel entry
+        if (v >= 97) b.i(0), b.i(0);
+        b.i(5); // channel 6
+        b.s("");
+        for (int32_t k = 0; k < kSnapshots; ++k) {
+            b.s("");
+            if (v >= 97) b.i(0);
+        }
+    }
+    b.end();
+}
+
+} // namespace
+
+TEST(StructFileOld, EveryThresholdOfTheSourceRecord) {
+    const struct {
+        int32_t version;
+        const char* adds;
+        bool (*read)(const KSModul& source); // the field holds the written value
+    } thresholds[] = {
+        {96, "the flags and the snapshot positions",
+         [](const KSModul& s) { return s.snapshotTable()[3] == 4; }},
+        {97, "the position range and parameter D",
+         [](const KSModul& s) { return s.highPos == 100 && s.paramD == 9; }},
+        {120, "the resolution", [](const KSModul& s) { return s.resolution == 0.5; }},
+        {142, "the stored snapshot count",
+         [](const KSModul& s) { return s.snapshotTable()[kMarkedCount] == 0; }},
+        {144, "the full-width lowest position", [](const KSModul& s) { return s.lowPos == 126; }},
+        {190, "the ensemble panel position",
+         [](const KSModul& s) {
+             return s.ensPanelPos == TPnt{77, 78};
+         }},
+    };
+    for (const auto& c : thresholds)
+        for (const int32_t v : {c.version - 1, c.version, c.version + 1}) {
+            SCOPED_TRACE(testing::Message() << c.adds << ", version " << v);
+            TFileBuilder b;
+            b.preamble();
+            b.ensemble(std::max(v, 151), 44100);
+            b.topInstrument(std::max(v, 101), 1);
+            if (v < 96) {
+                // Before flags the texts are in the record.
+                const KModType& type = *findModType(kGroupSource, kSourceController);
+                b.moduleHead(v, false, kGroupSource, kSourceController, type.inputs->count,
+                             type.outputs->count, 0);
+                b.s("Old"), b.s("");
+                b.f(-2.0f), b.f(6.0f), b.i(74), b.i(0x10A), b.i(100), b.i(1), b.i(0), b.i(64),
+                    b.i(0), b.i(16), b.i(20);
+                for (int32_t k = 0; k < kPositions; ++k)
+                    b.f(static_cast<float>(k) / 4.0f);
+                b.end();
+                portsOf(b, v, type);
+            } else {
+                markedController(b, v);
+            }
+            KEnsemble doc;
+            MessageCapture messages;
+            ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
+            const KSModul& s = *doc.top()->child(0);
+            EXPECT_EQ(c.read(s), v >= c.version);
+            // Whatever the version, the items of the record are read in their places.
+            EXPECT_FLOAT_EQ(s.minValue, -2.0f);
+            EXPECT_EQ(s.paramC, 74);
+            EXPECT_EQ(s.currentPosition(), 64);
+            EXPECT_EQ(s.panelPos, (TPnt{16, 20}));
+            EXPECT_FLOAT_EQ(s.valueTable()[9], 2.25f);
+        }
+}
+
+TEST(StructFileOld, EveryThresholdOfTheEnsembleRecord) {
+    const struct {
+        int32_t version;
+        int32_t rateCode;
+        int32_t rateBelow, rateFrom; // the ensemble's sample rate read below and from it
+    } thresholds[] = {
+        {98, 48000 - 98, 33075, 48000},  // the rate is stored (before: the model's default)
+        {143, 44100, 44100 + 98, 44100}, // no longer stored 98 less
+        {151, 1107, 40000, 1107},        // stored in Hz, not as a code of the old list
+    };
+    for (const auto& c : thresholds)
+        for (const int32_t v : {c.version - 1, c.version}) {
+            SCOPED_TRACE(testing::Message() << "version " << v);
+            TFileBuilder b;
+            b.preamble();
+            markedEnsemble(b, v, c.rateCode);
+            b.topInstrument(std::max(v, 96), 0);
+            KEnsemble doc;
+            MessageCapture messages;
+            ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
+            EXPECT_EQ(doc.sampleRate, v >= c.version ? c.rateFrom : c.rateBelow);
+        }
+    // From 196 the ensemble carries the engine's control rate, external sync and tempo.
+    for (const int32_t v : {195, 196}) {
+        SCOPED_TRACE(testing::Message() << "version " << v);
+        TFileBuilder b;
+        b.preamble();
+        markedEnsemble(b, v, 44100);
+        b.topInstrument(v, 0);
+        TSettingsCatch settings;
+        KEnsemble doc;
+        ASSERT_EQ(tryLoad(doc, b), "(nothing raised)");
+        EXPECT_EQ(doc.sampleRate, 44100);
+        EXPECT_EQ(settings.applied, v >= 196 ? 1 : 0);
+        if (v >= 196) {
+            EXPECT_EQ(settings.values.controlRate, 400);
+            EXPECT_EQ(settings.values.externalSync, 1);
+            EXPECT_EQ(settings.values.tempo, 90.0f);
+        }
+    }
 }

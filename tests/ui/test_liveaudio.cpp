@@ -144,8 +144,8 @@ class LiveAudio : public ::testing::Test {
         TVornak::TStartOptions options;
         options.askRestore = false;
         app = std::make_unique<TVornak>(options);
-        app->document().openFile(QString::fromStdString(std::string(std::getenv("QUARVEL_SOURCE_DIR")) +
-                                             "/Library/Ensembles/Subtractive.ens"));
+        app->document().openFile(QString::fromStdString(
+            std::string(std::getenv("QUARVEL_SOURCE_DIR")) + "/Library/Ensembles/Subtractive.ens"));
         app->mainFrame().resize(900, 640);
         app->mainFrame().show();
         QApplication::processEvents();
