@@ -34,7 +34,9 @@ KSModul* instrument(KSModul& container, const char* label, const char* desc, int
     return node;
 }
 
-// Sums the voices and sends them through the Volume fader; returns the fader's amp.
+// Sums the voices and sends them through the Volume fader; returns the fader's amp. Each
+// instrument's default level keeps the chords of the demo song (up to four voices at
+// once) about 3 dB below full scale.
 KSModul* volume(TBuilder& b, KSModul* voices, float db) {
     KSModul* sum = b.add(kGroupBasic, kVoiceCombiner);
     b.wire(sum, 0, voices);
@@ -113,7 +115,7 @@ KSModul* buildSubtractiveVoice(KSModul& container) {
             KSModul* amp = buildAdsrAmp(box, TPnt{right, kTopRowBottom + kFrameInset + 8});
             b.wire(amp, 0, filter);
             b.wire(amp, 1, gate);
-            KSModul* vol = volume(b, amp, -8.0f);
+            KSModul* vol = volume(b, amp, -12.0f);
             KSModul* chorus = buildChorus(
                 box, TPnt{right, kTopRowBottom + kFrameInset + 8 + kKnobRow + kFrameInset});
             b.wire(chorus, 0, vol);
@@ -156,7 +158,7 @@ KSModul* buildFmVoice(KSModul& container) {
             b.wire(carrier, 0, pitch);
             b.wire(carrier, 1, modulator);
             b.wire(carrier, 2, ampEnv);
-            KSModul* vol = volume(b, carrier, -10.0f);
+            KSModul* vol = volume(b, carrier, -16.0f);
             b.newRow();
             b.knob(ampEnv, 1, "Attack", 0.0f, kLongestTime, timeUnits(4));
             b.knob(ampEnv, 2, "Decay", 0.0f, kLongestTime, timeUnits(600));
@@ -207,7 +209,7 @@ KSModul* buildSamplePlayer(KSModul& container) {
             b.knob(env, 3, "Sustain", 0.0f, 1.0f, 0.4f);
             b.knob(env, 4, "Release", 0.0f, kLongestTime, timeUnits(300));
             b.wire(sampler, 2, env);
-            KSModul* vol = volume(b, sampler, -2.0f);
+            KSModul* vol = volume(b, sampler, -9.0f);
             stereoOut(b, vol, 0, vol, 0);
         });
 }
@@ -246,7 +248,7 @@ KSModul* buildDrumVoice(KSModul& container) {
             KSModul* mix = b.add(kGroupBasic, kMixer2);
             b.wire(mix, 1, body);
             b.wire(mix, 3, band, kBandPass);
-            KSModul* vol = volume(b, mix, -4.0f);
+            KSModul* vol = volume(b, mix, -14.0f);
             b.newRow();
             b.knob(band, 0, "Tone", 60.0f, 120.0f, 96.0f, 1.0);
             b.knob(noiseEnv, 2, "Snap", 0.0f, 60.0f, timeUnits(120));

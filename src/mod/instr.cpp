@@ -72,8 +72,12 @@ void KInstr::setVoices(int32_t voices, int32_t unison, int32_t guaranteed) {
         resetVoices();
         if (hooks) {
             hooks->voicesChanged(*this);
-            for (KSModul* m : compiled)
+            // A rebuilt record starts from nothing: each module takes its initial
+            // values again (an Audio Out its level), as when it was first compiled.
+            for (KSModul* m : compiled) {
                 hooks->compileModule(*m);
+                if (m->run) hooks->sendInitialValues(*m);
+            }
         }
     }
     clampUnison();

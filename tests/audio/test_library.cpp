@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/demos.h"
 #include "audio/library.h"
 #include "audio/render.h"
 #include "base/tstr.h"
@@ -147,6 +148,36 @@ TEST(Library, EveryMacroAndInstrumentSoundsWithANote) {
         expectSounds(playMacro(e.fileName), e.fileName);
     for (const TLibraryEntry& e : libraryInstruments())
         expectSounds(playInstrument(e.fileName), e.fileName);
+}
+
+// The demo song's chords sum several voices: each instrument keeps them below full
+// scale at its default volume, a little headroom left for a louder velocity.
+TEST(Library, InstrumentsPlayTheDemoSongsChordsWithoutClipping) {
+    const std::vector<TMidiFileEvent> song = midiOf(addDemoSong);
+    for (const TLibraryEntry& e : libraryInstruments()) {
+        TOfflineRenderer r;
+        r.load(TStr(libraryFile("Instruments", e.fileName).c_str()));
+        r.setMidi(song);
+        r.start();
+        const TStereo s = renderStereo(r, 10.0);
+        EXPECT_LT(s.peak(), 29000.0) << e.fileName; // about -1 dB
+        EXPECT_GT(s.rms(false, 0.0, 10.0), 600.0) << e.fileName;
+    }
+}
+
+// Changing the voice count rebuilds every module's record: the ensemble goes on
+// sounding (its Audio Out at its level, every unwired input at its initial value).
+TEST(Library, AChangedVoiceCountKeepsTheEnsembleSounding) {
+    for (const int32_t voices : {3, 12}) {
+        SCOPED_TRACE(voices);
+        TOfflineRenderer r;
+        r.load(TStr(libraryFile("Ensembles", "Subtractive.ens").c_str()));
+        r.ensemble().top()->ownInstr()->setVoices(voices);
+        ASSERT_EQ(r.ensemble().top()->ownInstr()->voices(), voices);
+        const TStereo s = playNote(r);
+        EXPECT_GT(s.rms(false, 0.05, kNoteOff), 300.0);
+        EXPECT_GT(s.rms(true, 0.05, kNoteOff), 300.0);
+    }
 }
 
 TEST(Library, MacrosDoWhatTheirNamesSay) {

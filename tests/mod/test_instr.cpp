@@ -96,9 +96,11 @@ TEST_F(Instr, NewVoiceCountRecompilesEveryCompiledModule) {
     EXPECT_TRUE(engine.calls.empty());
 
     instr->ownInstr()->setVoices(8);
-    const std::vector<std::string> expected = {"lock",     "remove outer",  "remove inner",
-                                               "voices 8", "compile inner", "compile outer",
-                                               "activity", "resend",        "unlock"};
+    // Each rebuilt record takes its initial values again before the bracket ends.
+    const std::vector<std::string> expected = {"lock",          "remove outer",  "remove inner",
+                                               "voices 8",      "compile inner", "initial inner",
+                                               "compile outer", "initial outer", "activity",
+                                               "resend",        "unlock"};
     EXPECT_EQ(engine.calls, expected);
     ens.setEngine(nullptr);
 }
