@@ -41,9 +41,11 @@ void TCtrlerColor::showColor(const QColor& c) {
 void TCtrlerColor::choose() {
     const QColor chosen = colorChooser() ? colorChooser()(value, m_button->window())
                                          : QColorDialog::getColor(value, m_button->window());
-    if (!chosen.isValid()) return;
-    value = chosen;
-    showColor(chosen);
+    if (chosen.isValid()) choose(chosen);
+}
+void TCtrlerColor::choose(const QColor& colour) {
+    value = colour;
+    showColor(colour);
 }
 void TCtrlerColor::setChooser(Chooser chooser) {
     colorChooser() = std::move(chooser);

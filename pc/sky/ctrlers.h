@@ -240,6 +240,8 @@ class TCtrlerColor : public TValueCtrler<QColor> {
     static void setChooser(Chooser chooser);
     // What a click does: ask, and show the colour chosen.
     void choose();
+    // Takes the colour as if the user had chosen it (a Reset button).
+    void choose(const QColor& colour);
 
   private:
     void showColor(const QColor& c);

@@ -130,6 +130,11 @@ bool TPrpSheet::validate() {
             bad->widget()->setFocus();
             return false;
         }
+    for (TPrpPage* p : m_pages)
+        if (p->check && !p->check()) {
+            m_tabs->setCurrentWidget(p);
+            return false;
+        }
     return true;
 }
 

@@ -48,8 +48,12 @@ class TPrpPage : public QWidget {
     void fillAll();
     // Reads every control; the first invalid one, or null.
     TCtrler* readAll();
-    // Runs on OK after every page was read, in page order.
+    // Runs on OK after every page was read and checked, in page order.
     std::function<void()> apply;
+    // Runs on OK after every page was read, before any page applies: false keeps the
+    // sheet open with this page in front (the check shows its own message). For what
+    // one control cannot judge alone (a folder that must exist).
+    std::function<bool()> check;
 
   private:
     void place(std::unique_ptr<TCtrler> ctrler, const QString& group);
@@ -95,8 +99,8 @@ class TPrpSheet : public QDialog {
     void onClick(int32_t id, std::function<void()> action) const;
 
     void fillAll();
-    // Reads every page in order; false, with the message shown, at the first invalid
-    // control.
+    // Reads every page in order, then runs the pages' checks; false, with the message
+    // shown, at the first invalid control or failed check.
     bool validate();
     // The controls that changed, in page order (after a validate).
     std::vector<TCtrler*> changedCtrlers() const;

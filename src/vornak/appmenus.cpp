@@ -2,17 +2,25 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include "base/names.h"
 #include "base/settings.h"
+#include "mod/mod.h"
 
 #include "sky/mainframe.h"
 #include "sky/menus.h"
+#include "sky/qtext.h"
 #include "sky/toolbars.h"
 #include "sky/views.h"
 #include "vornak/cmdids.h"
+#include "vornak/ctrlbox.h"
 #include "vornak/devicecommands.h"
 #include "vornak/document.h"
+#include "vornak/folders.h"
 #include "vornak/insertmenu.h"
+#include "vornak/librarymenus.h"
+#include "vornak/structwnd.h"
 #include "vornak/vornak.h"
+#include "vornak/windows.h"
 
 void TVornak::buildMenus() {
     DMainFrame& f = *m_frame;
@@ -49,6 +57,10 @@ void TVornak::buildMenus() {
 
     QMenu* insert = f.addMenu("&Insert");
     buildInsertMenu(insert, router(), true);
+    m_library->attach(insert->addMenu("Macros"), TLibraryMenus::kMacros, router());
+    m_library->attach(insert->addMenu("Instruments"), TLibraryMenus::kInstruments, router());
+    // A file saved into a library folder a moment ago is there the next time.
+    QObject::connect(insert, &QMenu::aboutToShow, [this] { rebuildLibrary(); });
 
     QMenu* system = f.addMenu("&System");
     QMenu* rates = system->addMenu("Sample &Rate");
@@ -92,23 +104,24 @@ void TVornak::buildMenus() {
 }
 
 void TVornak::buildToolBars() {
-    // The control box's own gadgets come with the panels; until then the bars carry
-    // the commands a user reaches for most.
-    const auto button = [this](QToolBar* bar, int32_t id, const QString& text) {
-        bar->addAction(makeCommandItem(bar, id, text, router()));
-    };
-    QToolBar* ens = m_toolBars->ensembleBar();
-    button(ens, kCmdNewEnsemble, "New");
-    button(ens, kCmdOpen, "Open");
-    button(ens, kCmdSave, "Save");
-    ens->addSeparator();
-    button(ens, kCmdClockStart, "Start");
-    button(ens, kCmdClockStop, "Stop");
-    QToolBar* instr = m_toolBars->instrumentBar();
-    button(instr, kCmdUndo, "Undo");
-    button(instr, kCmdRedo, "Redo");
-    button(instr, kCmdShowEnsemble, "Ensemble");
-    button(instr, kCmdGotoParent, "Parent");
+    m_ctrlBox = std::make_unique<TCtrlBox>(*this, *m_toolBars);
     m_toolBars->place(); // with their stored places and visibility
+    if (TSettings::readNumber("ShowCtrlBox", 1) == 0) {
+        m_toolBars->ensembleBar()->hide();
+        m_toolBars->instrumentBar()->hide();
+    }
     DViewWnd::setHintsShown(TSettings::readNumber("ShowHints", 1) != 0);
+}
+
+void TVornak::rebuildLibrary() {
+    m_library->rebuild(qs(m_folders->get(TFolders::kMacroDir)),
+                       qs(m_folders->get(TFolders::kInstrDir)), qs(userLibraryFolder()));
+    m_library->registerCommands(commands(),
+                                [this](const QString& path) { insertLibraryFile(path); });
+}
+
+void TVornak::insertLibraryFile(const QString& path) {
+    auto* target = dynamic_cast<TStructWnd*>(activeChild());
+    if (!target) target = m_windows->openStructure(*m_ensemble->top());
+    if (target) target->insertFile(path);
 }

@@ -14,6 +14,7 @@
 #include "sky/mainframe.h"
 #include "sky/qtext.h"
 #include "vornak/cmdids.h"
+#include "vornak/ctrlbox.h"
 #include "vornak/folders.h"
 #include "vornak/piano.h"
 #include "vornak/structwnd.h"
@@ -156,7 +157,9 @@ bool TDocument::loadEnsembleFile(const QString& path) {
 void TDocument::openFile(const QString& path) {
     if (path.isEmpty()) return;
     if (isModuleFile(path)) {
-        m_app.windows().openStructure(*m_app.ensemble().top())->insertFile(path);
+        TStructWnd* top = m_app.windows().openStructure(*m_app.ensemble().top());
+        top->moveInsertPointToFreeSpace();
+        top->insertFile(path);
         return;
     }
     if (!mayDiscard()) return;
@@ -196,8 +199,8 @@ bool TDocument::saveAs(const QString& path) {
 void TDocument::afterChange() {
     updateTitle();
     TSettings::writeText("LastEnsPath", ts(m_path));
-    m_app.piano().setInstrument(m_app.ensemble().top()->ownInstr());
-    m_app.windows().openStructure(*m_app.ensemble().top());
+    m_app.ctrlBox().setInstrument(m_app.ensemble().top()->ownInstr());
+    m_app.windows().reopenStored();
 }
 
 void TDocument::updateTitle() {
@@ -218,9 +221,11 @@ void TDocument::openSnapshot(KEnsemble& doc, const TStr& path) {
     // The windows that were open come back where the rebuilt tree still has their
     // containers.
     const TWindows::TOpenSet open = m_app.windows().openSet();
+    const int32_t current = m_app.ctrlBox().instrumentIndex();
     m_app.windows().closeAllStructures();
     loadEnsemble(doc, path); // raises with the snapshot's message; the caller shows it
-    m_app.piano().setInstrument(doc.top()->ownInstr());
+    m_app.ctrlBox().setInstrument(doc.top()->ownInstr());
+    m_app.ctrlBox().setInstrumentAt(current); // the same place in the rebuilt tree
     m_app.windows().reopen(open);
 }
 

@@ -62,7 +62,8 @@ class TDocument : public IUndoHost {
     // ensemble as it was; false on error.
     bool loadEnsembleFile(const QString& path);
     void makeEmptyEnsemble();
-    // Title, LastEnsPath, the piano's instrument, the top structure window.
+    // Title, LastEnsPath, the control box's instrument, the structure windows the
+    // file marks open.
     void afterChange();
     void updateTitle();
     // A file dialog starting at `path` (a folder, or a file to preset the name).

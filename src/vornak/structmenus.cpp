@@ -16,6 +16,7 @@
 #include "vornak/cmdids.h"
 #include "vornak/folders.h"
 #include "vornak/insertmenu.h"
+#include "vornak/librarymenus.h"
 #include "vornak/modgeom.h"
 #include "vornak/modprp.h"
 #include "vornak/portprp.h"
@@ -282,6 +283,14 @@ std::unique_ptr<QMenu> TStructWnd::backgroundMenu() {
     QMenu* menu = cm.menu.get();
     menu->setTitle("Structure");
     buildInsertMenu(menu->addMenu("Modules"), router, false);
+    // The library's items insert here, into this window's container.
+    m_app.rebuildLibrary();
+    TLibraryMenus& library = m_app.library();
+    for (const auto kind : {TLibraryMenus::kMacros, TLibraryMenus::kInstruments})
+        for (const int32_t id : library.ids(kind))
+            cm.table->add(id, [this, path = library.fileOf(id)] { insertFile(path); });
+    library.fill(menu->addMenu("Macros"), TLibraryMenus::kMacros, router);
+    library.fill(menu->addMenu("Instruments"), TLibraryMenus::kInstruments, router);
     menu->addSeparator();
     addCommandItem(menu, kCmdPaste, "Paste", router);
     addCommandItem(menu, kCmdSelectAll, "Select &All", router);

@@ -3,6 +3,8 @@
 #include "vornak/structwnd.h"
 #include "sky/qtext.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -185,7 +187,10 @@ TStructWnd::TStructWnd(TVornak& app, KSModul& container)
 TStructWnd::~TStructWnd() {
     if (m_gone) return;
     // Closed by the user, the container keeps its window's place.
-    if (!m_detached) storeState();
+    if (!m_detached) {
+        storeState();
+        m_container.windowState[1] = 0;
+    }
     m_container.structWnd = nullptr;
 }
 
@@ -318,6 +323,19 @@ KSModul* TStructWnd::insertModule(const TInsertItem& item) {
     selectOnly({m});
     rebuild();
     return m;
+}
+
+void TStructWnd::moveInsertPointToFreeSpace() {
+    // Room for a box of the default size at the point.
+    const QRect wanted(m_insert, QSize(88, 72));
+    int32_t bottom = 0;
+    bool covered = false;
+    for (TModView* v : moduleViews()) {
+        const QRect box = v->windowRect();
+        covered = covered || box.intersects(wanted);
+        bottom = std::max(bottom, box.bottom() + 1);
+    }
+    if (covered) m_insert = QPoint(8, (bottom + 16 + 3) / 4 * 4);
 }
 
 void TStructWnd::insertFile(const QString& path) {
@@ -482,6 +500,7 @@ void TStructWnd::storeState() {
         m_container.structRect = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     }
     m_container.structScroll = {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+    m_container.windowState[1] = 1; // open; closing clears it
 }
 
 void TStructWnd::placeSubWindow(QMdiSubWindow& sub) {

@@ -89,6 +89,9 @@ class TStructWnd : public QScrollArea, public ICommandTarget, public IStructWnd 
     // Where the next module goes; moves by (16, 16) after each insert.
     QPoint insertPoint() const { return m_insert; }
     void setInsertPoint(QPoint p) { m_insert = p; }
+    // When a box lies at the insert point, the point moves below every box, so that
+    // a file opened into the structure lands in free space.
+    void moveInsertPointToFreeSpace();
 
     // --- Edits ---------------------------------------------------------------------
     KSModul* insertModule(const TInsertItem& item);
@@ -119,7 +122,8 @@ class TStructWnd : public QScrollArea, public ICommandTarget, public IStructWnd 
     void moduleDefault(TModView& view);
 
     // --- Window state ------------------------------------------------------------------
-    // Writes rectangle, scroll position and open state into the container.
+    // Writes rectangle, scroll position and the open state (window state word 1) into
+    // the container.
     void storeState();
     // Places the sub-window at the container's stored rectangle.
     void placeSubWindow(QMdiSubWindow& sub);

@@ -20,10 +20,13 @@
 #include "sky/toolbars.h"
 #include "sky/views.h"
 #include "vornak/cmdids.h"
+#include "vornak/ctrlbox.h"
 #include "vornak/devicecommands.h"
 #include "vornak/document.h"
 #include "vornak/folders.h"
+#include "vornak/librarymenus.h"
 #include "vornak/piano.h"
+#include "vornak/prefs.h"
 #include "vornak/windows.h"
 
 const float TVornak::kFactors[6] = {0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f};
@@ -45,6 +48,7 @@ TVornak::TVornak(const TStartOptions& options) {
     // The folders first: the temporary root places the undo and clipboard files.
     m_folders = std::make_unique<TFolders>();
     m_folders->load();
+    m_library = std::make_unique<TLibraryMenus>();
 
     m_ensemble = std::make_unique<KEnsemble>();
     m_ensemble->loadSettings();
@@ -73,6 +77,7 @@ TVornak::TVornak(const TStartOptions& options) {
     registerCommands();
     m_document->registerCommands(commands());
     m_windows->registerCommands(commands());
+    rebuildLibrary();
     buildMenus();
     buildToolBars();
 
@@ -95,6 +100,7 @@ TVornak::TVornak(const TStartOptions& options) {
 TVornak::~TVornak() {
     // Windows go before the tree they show.
     m_windows->detachAll();
+    m_ctrlBox.reset(); // its timer reads the ports and the tree
     m_piano.reset();
     m_frame.reset();
     setFrame(nullptr);
@@ -111,6 +117,7 @@ void TVornak::exitSteps() {
     TSettingsBatch batch; // one write of the settings file for everything below
     m_document->recentFiles().store();
     m_toolBars->store();
+    m_ctrlBox->store();
     TSettings::writeNumber("ShowHints", DViewWnd::hintsShown() ? 1 : 0);
     m_folders->store();
     m_ensemble->storeSettings();
@@ -147,13 +154,16 @@ void TVornak::registerCommands() {
     };
     t.add(kCmdClockStart, clockStep(&IAudioInOut::play));
     t.add(kCmdClockStop, clockStep(&IAudioInOut::halt));
-    t.add(kCmdRunAudio, [this] {
-        if (m_audioRunning)
-            m_audio->stop();
-        else
-            m_audio->start();
-        m_audioRunning = !m_audioRunning;
-    });
+    t.add(
+        kCmdRunAudio,
+        [this] {
+            if (m_audioRunning)
+                m_audio->stop();
+            else
+                m_audio->start();
+            m_audioRunning = !m_audioRunning;
+        },
+        {}, [this] { return m_audioRunning; });
     t.setText(kCmdRunAudio, [this] {
         return QString(m_audioRunning ? "Stop &Audio\tNum 0" : "Run &Audio\tNum 0");
     });
@@ -161,6 +171,7 @@ void TVornak::registerCommands() {
         kCmdMeasureUsage, [this] { m_audio->setMeasuring(!m_audio->isMeasuring()); },
         [this] { return !m_audio->isSuspended(); }, [this] { return m_audio->isMeasuring(); });
     registerDeviceCommands(t, *this);
+    t.add(kCmdPreferences, [this] { showPreferences(*this); });
 
     // A toolbar's item shows or hides it, and its text says which it will do.
     const auto barToggle = [this, &t](int32_t id, QToolBar* (DToolBars::*bar)() const,

@@ -7,7 +7,9 @@
 //   the Window menu's commands on all of them;
 // - piano(): the computer keyboard as a note source;
 // - folders(): the folder and path settings;
-// - toolBars(): the control box's two toolbars and their places.
+// - toolBars(): the control box's two toolbars and their places; ctrlBox(): their
+//   gadgets, the current instrument and the display of levels and usage;
+// - library(): the Macros and Instruments menus of the library folders.
 // The application's own commands (sample and control rate, clock, audio, toolbars,
 // hints, exit, about) are registered here; each owner registers its own in the one
 // command table (command numbers: cmdids.h). A new concern (the audio and MIDI device
@@ -36,6 +38,8 @@ class TDocument;
 class TWindows;
 class TPiano;
 class TFolders;
+class TLibraryMenus;
+class TCtrlBox;
 
 class TVornak : public DApp {
   public:
@@ -60,6 +64,15 @@ class TVornak : public DApp {
     TPiano& piano() { return *m_piano; }
     TFolders& folders() { return *m_folders; }
     DToolBars& toolBars() { return *m_toolBars; }
+    TLibraryMenus& library() { return *m_library; }
+    TCtrlBox& ctrlBox() { return *m_ctrlBox; }
+    // Whether Run/Stop Audio has audio running (the port may still be suspended a while).
+    bool audioRunning() const { return m_audioRunning; }
+    // Scans the library folders anew and refills the library menus.
+    void rebuildLibrary();
+    // Inserts a library file into the active structure window, or into the ensemble's
+    // own structure (opened for it) when no structure window is active.
+    void insertLibraryFile(const QString& path);
 
     // Moves the ensemble to a port of that kind (1 to 4) when it is available.
     void chooseAudioPort(int kind);
@@ -78,6 +91,7 @@ class TVornak : public DApp {
     int32_t controlRate() const;
 
     std::unique_ptr<TFolders> m_folders;
+    std::unique_ptr<TLibraryMenus> m_library;
     std::unique_ptr<KEnsemble> m_ensemble;
     IAudioInOut* m_audio = nullptr; // released at exit
     TEngine* m_engine = nullptr;
@@ -85,6 +99,7 @@ class TVornak : public DApp {
     std::unique_ptr<TMidiInOut> m_midi;
     std::unique_ptr<DMainFrame> m_frame;
     std::unique_ptr<DToolBars> m_toolBars;
+    std::unique_ptr<TCtrlBox> m_ctrlBox;
     std::unique_ptr<TWindows> m_windows;
     std::unique_ptr<TPiano> m_piano;
     std::unique_ptr<TDocument> m_document;

@@ -66,6 +66,7 @@ void TWindows::closeStructure(KSModul& container) {
     TStructWnd* wnd = structureOf(container);
     if (!wnd) return;
     wnd->storeState();
+    container.windowState[1] = 0; // closed
     wnd->detachFromApp();
     delete wnd->parentWidget(); // the sub-window, and the structure window in it
 }
@@ -86,6 +87,16 @@ std::vector<KSModul*> TWindows::openContainers() const {
 void TWindows::storeStates() {
     for (const KSModul* node : openContainers())
         structureOf(*node)->storeState();
+}
+
+void TWindows::reopenStored() {
+    std::vector<KSModul*> marked;
+    m_app.ensemble().forEachNode([&marked](KSModul* node) {
+        if (node->isContainer() && node->windowState[1] != 0) marked.push_back(node);
+    });
+    if (marked.empty()) marked.push_back(m_app.ensemble().top());
+    for (KSModul* node : marked)
+        openStructure(*node);
 }
 
 void TWindows::detachAll() {

@@ -33,6 +33,9 @@ class TWindows {
     std::vector<KSModul*> openContainers() const;
     // Writes every open window's place into its container (before a save).
     void storeStates();
+    // Opens the structure windows a loaded file marks open, parents first; the
+    // ensemble's own when it marks none.
+    void reopenStored();
     // Forgets every window without storing its place (the program is ending).
     void detachAll();
 

@@ -1,26 +1,38 @@
 // quarvel-shots ENSEMBLE OUTDIR [SAMPLE...]: pictures of the desktop program for the
 // documentation, made by the program itself: the main window with a demo ensemble, a
 // nested macro, a structure window's context menu, and property dialogs (a fader, a
-// delay, the instrument, and a Sampler's map holding the samples given). Run offscreen
-// (QT_QPA_PLATFORM=offscreen).
+// delay, the instrument, and a Sampler's map holding the samples given), the
+// preferences' pages and the control box over the ensemble playing a chord. Run
+// offscreen (QT_QPA_PLATFORM=offscreen).
 #include <cstdio>
 #include <cstring>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolBar>
 
+#include <vector>
+
+#include "audio/audioio.h"
+#include "audio/offline.h"
 #include "base/settings.h"
+#include "midi/midiio.h"
 #include "mod/mod.h"
 #include "mod/typenumbers.h"
 #include "sky/mainframe.h"
+#include "sky/prpsheet.h"
+#include "sky/toolbars.h"
+#include "vornak/ctrlbox.h"
 #include "vornak/document.h"
 #include "vornak/instrprp.h"
 #include "vornak/modprp.h"
+#include "vornak/prefs.h"
 #include "vornak/prpfields.h"
 #include "vornak/samplerprp.h"
 #include "vornak/structviews.h"
@@ -105,6 +117,74 @@ bool shootDialogs(KEnsemble& ens, const QDir& out, const QStringList& samples) {
     return shootSheet(page.sheet(), 2, out.filePath("selected-sample.png")) && ok;
 }
 
+// The structure's context menu with its Instruments submenu open, over the window.
+bool shootLibraryMenu(DMainFrame& frame, TStructWnd& top, const QDir& out) {
+    std::unique_ptr<QMenu> menu = top.backgroundMenu();
+    QMenu* instruments = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == "Instruments") instruments = a->menu();
+    if (!instruments) return false;
+    menu->popup(top.view().mapToGlobal(QPoint(420, 150)));
+    QApplication::processEvents();
+    instruments->popup(menu->pos() + QPoint(menu->width() - 4, 40));
+    QApplication::processEvents();
+    QPixmap shot = grabFrame(frame);
+    {
+        QPainter p(&shot);
+        p.drawPixmap(frame.mapFromGlobal(menu->pos()), menu->grab());
+        p.drawPixmap(frame.mapFromGlobal(instruments->pos()), instruments->grab());
+    }
+    instruments->hide();
+    menu->hide();
+    return save(shot, out.filePath("library-menu.png"));
+}
+
+// The preferences, one picture per page.
+bool shootPreferences(TVornak& app, const QDir& out) {
+    std::unique_ptr<TPrpSheet> sheet = buildPreferences(app, &app.mainFrame());
+    bool ok = true;
+    const char* const names[] = {"ensembles", "usage", "appearance", "directories"};
+    for (int32_t page = 0; page < sheet->pageCount(); ++page)
+        ok = shootSheet(*sheet, page,
+                        out.filePath(QString("preferences-%1.png").arg(names[page]))) &&
+             ok;
+    return ok;
+}
+
+IAudioInOut* makeOffline(KEnsemble* ensemble) {
+    return new TOfflineAudio(ensemble);
+}
+bool always() {
+    return true;
+}
+
+// The control box over the demo playing a chord: the program computes its blocks on
+// the headless port, as a sound card would ask for them, and the box shows the levels
+// and the usage of the last second.
+bool shootControlBox(TVornak& app, const QDir& out) {
+    registerAudioPortKind({kAudioPortOffline, "", always, makeOffline, 2});
+    app.chooseAudioPort(kAudioPortOffline);
+    auto* port = dynamic_cast<TOfflineAudio*>(&app.audioPort());
+    if (!port) return false;
+    TCtrlBox& box = app.ctrlBox();
+    if (box.instrumentList()->count() > 1) box.chooseInstrument(1);
+    for (const int32_t note : {48, 55, 60, 64})
+        app.midi().playNote(note, 110);
+    std::vector<int16_t> block(2 * 4410);
+    for (int32_t tick = 0; tick < 15; ++tick) {
+        port->render(block.data(), 4410);
+        box.tick();
+    }
+    QMainWindow& frame = app.mainFrame();
+    QApplication::processEvents();
+    const QToolBar* ens = app.toolBars().ensembleBar();
+    const QToolBar* instr = app.toolBars().instrumentBar();
+    const QRect bars = ens->geometry().united(instr->geometry());
+    const QPixmap whole = frame.grab();
+    bool ok = save(whole.copy(bars.adjusted(0, 0, 0, 2)), out.filePath("control-box.png"));
+    return save(whole, out.filePath("playing.png")) && ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -113,7 +193,10 @@ int main(int argc, char** argv) {
                    "Writes main-window.png, nested-macro.png, context-menu.png and the\n"
                    "property dialogs fader-properties.png, delay-properties.png,\n"
                    "instrument-properties.png, sample-map.png and selected-sample.png\n"
-                   "(the map holding the SAMPLE files).\n",
+                   "(the map holding the SAMPLE files), the preferences' pages\n"
+                   "preferences-*.png, and the control box over the ensemble playing a\n"
+                   "chord, control-box.png and playing.png, and the library menu\n"
+                   "library-menu.png.\n",
                    argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;
     }
@@ -160,5 +243,8 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i)
         samples << QString::fromLocal8Bit(argv[i]);
     ok = shootDialogs(app.ensemble(), out, samples) && ok;
+    ok = shootLibraryMenu(frame, *top, out) && ok;
+    ok = shootPreferences(app, out) && ok;
+    ok = shootControlBox(app, out) && ok;
     return ok ? 0 : 1;
 }

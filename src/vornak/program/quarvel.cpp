@@ -12,6 +12,7 @@
 #include "sky/guard.h"
 #include "sky/mainframe.h"
 #include "vornak/devicecommands.h"
+#include "vornak/startdlg.h"
 #include "vornak/vornak.h"
 
 namespace {
@@ -82,9 +83,14 @@ int main(int argc, char** argv) {
     useLivePorts(true); // the window plays through ALSA or JACK when it can
 
     installQtDialogs();
+    auto* start = new TStartDlg; // deletes itself when it closes
+    start->show();
+    QApplication::processEvents();
     TVornak::TStartOptions options;
     if (file) options.file = QString::fromLocal8Bit(file);
     TVornak app(options);
     app.mainFrame().show();
+    start->raise();
+    start->closeAfter();
     return QApplication::exec();
 }
