@@ -67,23 +67,26 @@ struct SampleHoldLanes {
     }
 };
 
-// Inputs: 0 "In", 1 "St". Words: 0 "Out", 1 "Err". Ties go away from zero.
-void quantizerAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const float x = r->in(v, 0);
-        const float step = r->in(v, 1);
-        if (isZeroBits(step)) {
-            r->out(v, 0) = x;
-            r->out(v, 1) = 0.0f;
-            continue;
-        }
-        const float h = x / step;
-        const float q = step * std::trunc(h > 0.0f ? h + 0.5f : h - 0.5f);
-        r->out(v, 0) = q;
-        r->out(v, 1) = q - x;
-    }
+// Inputs: 0 "In", 1 "St". Words: 0 "Out", 1 "Err". Ties go away from zero; a step
+// of zero passes the input.
+template <typename V> void quantized(V x, V step, V& out, V& error) {
+    const auto pass = zeroBits(step);
+    const V h = x / step;
+    const V q = step * truncOf(h > 0.0f ? h + 0.5f : h - 0.5f);
+    out = pass ? x : q;
+    error = pass ? V{} : q - x;
 }
+void quantizerVoice(KModRun& r, int32_t v) {
+    quantized(r.in(v, 0), r.in(v, 1), r.out(v, 0), r.out(v, 1));
+}
+struct QuantizerLanes {
+    template <class W> static void step(const Words& r, int32_t v) {
+        typename W::F out, error;
+        quantized(input<W>(r, 0, v), input<W>(r, 1, v), out, error);
+        storeWord(r, 0, v, out);
+        storeWord(r, 1, v, error);
+    }
+};
 
 // "Freq. Divider" words.
 enum : int32_t {
@@ -94,41 +97,48 @@ enum : int32_t {
     kDivCountNeg = 4,
 };
 
-// Inputs: 0 "In", 1 "C+", 2 "C-", 3 "A".
-void freqDividerAudio() {
-    KModRun* r = currentRun();
-    for (int32_t v = 0; v < r->voiceCount; ++v) {
-        const bool positive = isPositiveBits(r->in(v, 0));
-        float& sign = r->out(v, kDivSign);
-        const bool crossing = positive ? sign != 1.0f : sign == 1.0f;
-        if (crossing) {
-            sign = positive ? 1.0f : -1.0f;
-            float& polarity = r->out(v, kDivPolarity);
-            if (!(polarity > 0.0f)) {
-                float& count = r->out(v, kDivCountNeg);
-                if (r->in(v, 2) < count) {
-                    count = 2.0f;
-                    polarity = 1.0f;
-                } else {
-                    count += 1.0f;
-                }
-            } else {
-                float& count = r->out(v, kDivCountPos);
-                if (r->in(v, 1) < count) {
-                    count = 2.0f;
-                    polarity = -1.0f;
-                } else {
-                    count += 1.0f;
-                }
-            }
-        }
-        r->out(v, kDivOut) = r->out(v, kDivPolarity) * r->in(v, 3);
-    }
-}
+// The divider's words of one voice or of a vector of voices.
+template <typename V> struct TDivider { V sign, polarity, countPos, countNeg; };
 
-constexpr KRoutineBinding audio(int32_t type, TAudioRoutine routine) {
-    return KRoutineBinding{.group = 0, .type = type, .audio = routine};
+// Inputs: 0 "In", 1 "C+", 2 "C-", 3 "A". At every crossing of zero the count of the
+// half now running grows; past its limit the polarity flips and the count restarts.
+// Returns "Out".
+template <typename V> V divided(TDivider<V>& d, V in, V limitPos, V limitNeg, V amplitude) {
+    const auto positive = positiveBits(in);
+    const auto crossing = positive ? d.sign != 1.0f : d.sign == 1.0f;
+    const auto negativeHalf = !(d.polarity > 0.0f);
+    const auto flipsNeg = crossing & negativeHalf & (limitNeg < d.countNeg);
+    const auto flipsPos = crossing & !negativeHalf & (limitPos < d.countPos);
+    const auto growsNeg = crossing & negativeHalf & !flipsNeg;
+    const auto growsPos = crossing & !negativeHalf & !flipsPos;
+    d.sign = crossing ? (positive ? filled<V>(1.0f) : filled<V>(-1.0f)) : d.sign;
+    d.countNeg = flipsNeg ? filled<V>(2.0f) : (growsNeg ? d.countNeg + 1.0f : d.countNeg);
+    d.countPos = flipsPos ? filled<V>(2.0f) : (growsPos ? d.countPos + 1.0f : d.countPos);
+    d.polarity = flipsNeg ? filled<V>(1.0f) : (flipsPos ? filled<V>(-1.0f) : d.polarity);
+    return d.polarity * amplitude;
 }
+void freqDividerVoice(KModRun& r, int32_t v) {
+    TDivider<float> d{r.out(v, kDivSign), r.out(v, kDivPolarity), r.out(v, kDivCountPos),
+                      r.out(v, kDivCountNeg)};
+    r.out(v, kDivOut) = divided(d, r.in(v, 0), r.in(v, 1), r.in(v, 2), r.in(v, 3));
+    r.out(v, kDivSign) = d.sign;
+    r.out(v, kDivPolarity) = d.polarity;
+    r.out(v, kDivCountPos) = d.countPos;
+    r.out(v, kDivCountNeg) = d.countNeg;
+}
+struct FreqDividerLanes {
+    template <class W> static void step(const Words& r, int32_t v) {
+        TDivider<typename W::F> d{loadWord<W>(r, kDivSign, v), loadWord<W>(r, kDivPolarity, v),
+                                  loadWord<W>(r, kDivCountPos, v), loadWord<W>(r, kDivCountNeg, v)};
+        storeWord(
+            r, kDivOut, v,
+            divided(d, input<W>(r, 0, v), input<W>(r, 1, v), input<W>(r, 2, v), input<W>(r, 3, v)));
+        storeWord(r, kDivSign, v, d.sign);
+        storeWord(r, kDivPolarity, v, d.polarity);
+        storeWord(r, kDivCountPos, v, d.countPos);
+        storeWord(r, kDivCountNeg, v, d.countNeg);
+    }
+};
 
 // One-voice and several-voice forms, chosen at compile.
 template <TVoiceStep Step, class Lanes> constexpr KRoutineBinding voices(int32_t type) {
@@ -136,11 +146,9 @@ template <TVoiceStep Step, class Lanes> constexpr KRoutineBinding voices(int32_t
 }
 
 constexpr KRoutineBinding kBindings[] = {
-    voices<slewLimiterVoice, SlewLimiterLanes>(54),
-    voices<peakDetectVoice, PeakDetectLanes>(133),
-    voices<sampleHoldVoice, SampleHoldLanes>(109),
-    audio(50, quantizerAudio),
-    audio(55, freqDividerAudio),
+    voices<slewLimiterVoice, SlewLimiterLanes>(54), voices<peakDetectVoice, PeakDetectLanes>(133),
+    voices<sampleHoldVoice, SampleHoldLanes>(109),  voices<quantizerVoice, QuantizerLanes>(50),
+    voices<freqDividerVoice, FreqDividerLanes>(55),
 };
 
 } // namespace

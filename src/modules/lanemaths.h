@@ -92,6 +92,18 @@ template <typename V> inline V toFloat(IntOf<V> i) {
         return __builtin_convertvector(i, V);
 }
 
+// std::trunc for every lane: integers from 2^23 up (and NaN) are themselves; below,
+// the integer part keeps the sign of x, so -0.5 gives -0.0.
+template <typename V> inline V truncOf(V x) {
+    if constexpr (kIsFloat<V>) {
+        return std::trunc(x);
+    } else {
+        const V whole = toFloat<V>(truncated(x));
+        const V signed_ = reinterpret_cast<V>(bitsOf(whole) | (bitsOf(x) & INT32_MIN));
+        return absOf(x) < 8388608.0f ? signed_ : x;
+    }
+}
+
 // expLookup for every lane; a lane outside the table reads index 0 and is replaced.
 template <typename V> inline V expLookupOf(V x) {
     if constexpr (kIsFloat<V>) {

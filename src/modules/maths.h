@@ -56,6 +56,15 @@ struct NoiseRegister {
         r = (r >> 1) | (x << 31);
         return x;
     }
+    // n steps at once (1 <= n <= kMaxJump): the same register as n calls of step. Step
+    // j shifts in bit 0 of its x, made of bits j - 1, j - 1 + tap and j + 12 of the
+    // register before the first step while none of them is a bit the run shifted in
+    // (j + 12 <= 31): that is bit j - 1 of the first step's x.
+    static constexpr int32_t kMaxJump = 32 - 13;
+    static uint32_t jump(uint32_t r, int32_t tap, int32_t n) {
+        const uint32_t x = r ^ (r >> tap) ^ (r >> 13);
+        return (r >> n) | (x << (32 - n));
+    }
     // A 16-bit value mapped to about -1 .. 1.
     static float bipolar(uint32_t u16) {
         return static_cast<float>(u16 & 0xFFFFu) * 3.0518e-05f - 1.0f;

@@ -80,23 +80,29 @@ void sawFmVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = r.in(v, 1) * sawShapeThroughZero(x, inc);
 }
 
-// Several voices of sawFmVoice: sawShapeThroughZero's branches as masks.
+// sawShapeThroughZero for a vector of voices, its branches as masks.
+template <typename F> F sawShapeThroughZeroOf(F& x, F inc) {
+    const auto up = inc > 0.0f;
+    const auto plain = up ? inc * 0.5f < 1.0f - x : -inc * 0.5f < 1.0f + x;
+    const auto silent = up ? inc > 1.0f : inc < -1.0f;
+    const F recip = lanes::safeRecip(inc);
+    const F wrapped = up ? (1.0f - x) * (2.0f * recip - 1.0f) : (1.0f + x) * (2.0f * recip + 1.0f);
+    const F jumped = up ? x - 2.0f : x + 2.0f;
+    const F out = plain ? x : (silent ? F{} : wrapped);
+    x = plain ? x : (silent ? F{} : jumped);
+    return out;
+}
+
+// Several voices of sawFmVoice.
 struct SawFmLanes {
     template <class W> static void step(const lanes::Words& r, int32_t v) {
         using namespace lanes;
         using F = typename W::F;
-        using I = typename W::I;
         const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.twoPerSample;
-        const F x = loadWord<W>(r, kWordPhase, v) + inc;
-        const I up = inc > 0.0f;
-        const I plain = up ? inc * 0.5f < 1.0f - x : -inc * 0.5f < 1.0f + x;
-        const I silent = up ? inc > 1.0f : inc < -1.0f;
-        const F recip = safeRecip(inc);
-        const F wrapped =
-            up ? (1.0f - x) * (2.0f * recip - 1.0f) : (1.0f + x) * (2.0f * recip + 1.0f);
-        const F jumped = up ? x - 2.0f : x + 2.0f;
-        storeWord(r, kWordPhase, v, plain ? x : (silent ? F{} : jumped));
-        storeWord(r, kWordOut, v, input<W>(r, 1, v) * (plain ? x : (silent ? F{} : wrapped)));
+        F x = loadWord<W>(r, kWordPhase, v) + inc;
+        const F out = sawShapeThroughZeroOf(x, inc);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordOut, v, input<W>(r, 1, v) * out);
     }
 };
 
@@ -107,6 +113,23 @@ void sawSyncVoice(KModRun& r, int32_t v) {
     if (syncFires(r.in(v, 2), r.out(v, kWordArmed))) x = clampf(r.in(v, 3), -1.0f, 1.0f);
     r.out(v, kWordOut) = r.in(v, 1) * sawShapeThroughZero(x, inc);
 }
+
+// Several voices of sawSyncVoice.
+struct SawSyncLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.twoPerSample;
+        F armed = loadWord<W>(r, kWordArmed, v);
+        const auto fires = syncFiresOf(input<W>(r, 2, v), armed);
+        F x = loadWord<W>(r, kWordPhase, v) + inc;
+        x = fires ? clampOf(input<W>(r, 3, v), -1.0f, 1.0f) : x;
+        const F out = sawShapeThroughZeroOf(x, inc);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordArmed, v, armed);
+        storeWord(r, kWordOut, v, input<W>(r, 1, v) * out);
+    }
+};
 
 // Needle pulse: phase over (0, 2]; the steep ramp (1 + Slp) x - 2 + h runs until it
 // turns positive, then the level h = x/2 of that moment is held to the period's end.
@@ -135,6 +158,28 @@ void sawPulseVoice(KModRun& r, int32_t v) {
     }
 }
 
+// Several voices of sawPulseVoice.
+struct SawPulseLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F stepped = loadWord<W>(r, kWordPhase, v) + loadWord<W>(r, kWordPitch, v);
+        const auto wraps = stepped > 2.0f;
+        const F x = wraps ? stepped - 2.0f : stepped;
+        const F held = wraps ? F{} : loadWord<W>(r, 3, v);
+        const F h = loadWord<W>(r, 4, v);
+        const F a = input<W>(r, 0, v);
+        const auto holding = held != 0.0f;
+        const F ramp = (1.0f + input<W>(r, 1, v)) * x - 2.0f;
+        const auto turns = ~holding & (ramp > 0.0f);
+        const F newH = turns ? x * 0.5f : h;
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, 3, v, turns ? splat<F>(1.0f) : held);
+        storeWord(r, 4, v, newH);
+        storeWord(r, kWordOut, v, (holding | turns) ? a * newH : a * (ramp + h));
+    }
+};
+
 // Ramp steepened by (1 + W); silent where it leaves -1 .. 1. Inputs "A" 0, "W" 1.
 void biSawVoice(KModRun& r, int32_t v) {
     float& x = r.out(v, kWordPhase);
@@ -143,6 +188,19 @@ void biSawVoice(KModRun& r, int32_t v) {
     const float f = (1.0f + r.in(v, 1)) * x;
     r.out(v, kWordOut) = (f >= -1.0f && f <= 1.0f) ? r.in(v, 0) * f : 0.0f;
 }
+
+// Several voices of biSawVoice.
+struct BiSawLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        F x = loadWord<W>(r, kWordPhase, v) + loadWord<W>(r, kWordPitch, v);
+        x = x > 1.0f ? x - 2.0f : x;
+        const F f = (1.0f + input<W>(r, 1, v)) * x;
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordOut, v, (f >= -1.0f) & (f <= 1.0f) ? input<W>(r, 0, v) * f : F{});
+    }
+};
 
 // --- Triangle and parabola by half periods ------------------------------------------
 
@@ -252,6 +310,23 @@ void triSyncVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = r.in(v, 1) * (1.0f - std::fabs(x));
 }
 
+// Several voices of triSyncVoice.
+struct TriSyncLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.fourPerSample;
+        F x = loadWord<W>(r, kWordPhase, v) + clampOf(inc, -2.0f, 2.0f);
+        x = x > 2.0f ? x - 4.0f : (x < -2.0f ? x + 4.0f : x);
+        F armed = loadWord<W>(r, kWordArmed, v);
+        const auto fires = syncFiresOf(input<W>(r, 2, v), armed);
+        x = fires ? clampOf(2.0f * input<W>(r, 3, v), -1.0f, 3.0f) - 1.0f : x;
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordArmed, v, armed);
+        storeWord(r, kWordOut, v, input<W>(r, 1, v) * (1.0f - absOf(x)));
+    }
+};
+
 // Par Sync: phase over [-2, 2], a parabolic lobe per half. Inputs as Tri Sync.
 void parSyncVoice(KModRun& r, int32_t v) {
     float& x = r.out(v, kWordPhase);
@@ -267,6 +342,28 @@ void parSyncVoice(KModRun& r, int32_t v) {
     const float a = r.in(v, 1);
     r.out(v, kWordOut) = x < 0.0f ? a * (2.0f + x) * x : a * x * (2.0f - x);
 }
+
+// Several voices of parSyncVoice.
+struct ParSyncLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F stepped =
+            loadWord<W>(r, kWordPhase, v) +
+            (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.fourPerSample;
+        const F down = stepped - 4.0f;
+        const F up = stepped + 4.0f;
+        F x = stepped > 2.0f ? (down > 2.0f ? 2.0f : down)
+                             : (stepped < -2.0f ? (up < -2.0f ? -2.0f : up) : stepped);
+        F armed = loadWord<W>(r, kWordArmed, v);
+        const auto fires = syncFiresOf(input<W>(r, 2, v), armed);
+        x = fires ? clampOf(2.0f * input<W>(r, 3, v), -2.0f, 2.0f) : x;
+        const F a = input<W>(r, 1, v);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordArmed, v, armed);
+        storeWord(r, kWordOut, v, x < 0.0f ? a * (2.0f + x) * x : a * x * (2.0f - x));
+    }
+};
 
 // --- Tri/Par Symm -------------------------------------------------------------------
 
@@ -314,6 +411,26 @@ void triParSymmVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = a * y;
 }
 
+// Several voices of triParSymmVoice.
+struct TriParSymmLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        F x = loadWord<W>(r, kWordPhase, v) + loadWord<W>(r, kWordPitch, v);
+        x = x > 1.0f ? x - 2.0f : x;
+        const F h = loadWord<W>(r, kWordSymmH, v);
+        const F invH = loadWord<W>(r, kWordSymmInvH, v);
+        const F invRise = loadWord<W>(r, kWordSymmInvRise, v);
+        const F a = input<W>(r, 0, v);
+        const auto falling = x < 0.0f;
+        const F y = falling ? (x < h ? (x + 1.0f) * invRise : x * invH)
+                            : (x < -h ? x * invH : (x - 1.0f) * invRise);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordSymmPar, v, falling ? a * y * (2.0f - y) : a * y * (y + 2.0f));
+        storeWord(r, kWordOut, v, a * y);
+    }
+};
+
 // --- Par PWM ------------------------------------------------------------------------
 
 // Two parabolic lobes meeting at level d at x = d and x = +-1, so the wave is
@@ -337,6 +454,22 @@ void parPwmVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = x > d ? a * r.out(v, 4) * (r.out(v, 6) + x * (x - (1.0f + d)))
                                : a * r.out(v, 5) * (r.out(v, 7) + x * (x + (1.0f - d)));
 }
+
+// Several voices of parPwmVoice.
+struct ParPwmLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        F x = loadWord<W>(r, kWordPhase, v) + loadWord<W>(r, kWordPitch, v);
+        x = x > 1.0f ? x - 2.0f : x;
+        const F d = loadWord<W>(r, 3, v);
+        const F a = input<W>(r, 0, v);
+        const F above = a * loadWord<W>(r, 4, v) * (loadWord<W>(r, 6, v) + x * (x - (1.0f + d)));
+        const F below = a * loadWord<W>(r, 5, v) * (loadWord<W>(r, 7, v) + x * (x + (1.0f - d)));
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordOut, v, x > d ? above : below);
+    }
+};
 
 // --- Sines --------------------------------------------------------------------------
 
@@ -376,14 +509,20 @@ void sineFmVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = r.in(v, 0) * sineLookup(p);
 }
 
+// sineStepThroughZero for voices v, v+1 ...: the new position.
+template <class W> typename W::F sineStepThroughZeroOf(const lanes::Words& r, int32_t v) {
+    using namespace lanes;
+    using F = typename W::F;
+    const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 1, v)) * gConsts.sineStepPerHz;
+    const F p = loadWord<W>(r, kWordPhase, v) + clampOf(inc, -128.0f, 128.0f);
+    return p > 256.0f ? p - 256.0f : (p < 0.0f ? p + 256.0f : p);
+}
+
 // Several voices of sineFmVoice.
 struct SineFmLanes {
     template <class W> static void step(const lanes::Words& r, int32_t v) {
         using namespace lanes;
-        using F = typename W::F;
-        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 1, v)) * gConsts.sineStepPerHz;
-        F p = loadWord<W>(r, kWordPhase, v) + clampOf(inc, -128.0f, 128.0f);
-        p = p > 256.0f ? p - 256.0f : (p < 0.0f ? p + 256.0f : p);
+        const typename W::F p = sineStepThroughZeroOf<W>(r, v);
         storeWord(r, kWordPhase, v, p);
         storeWord(r, kWordOut, v, input<W>(r, 0, v) * sineLookupOf(p));
     }
@@ -399,6 +538,25 @@ void sineSyncVoice(KModRun& r, int32_t v) {
     }
     r.out(v, kWordOut) = r.in(v, 0) * sineLookup(p);
 }
+
+// Several voices of sineSyncVoice. For "Ph" the std::fmax and std::fmin of the one-voice
+// form: their arguments are never both zero, and a NaN "Ph" gives the other argument.
+struct SineSyncLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        F p = sineStepThroughZeroOf<W>(r, v);
+        F armed = loadWord<W>(r, kWordArmed, v);
+        const auto fires = syncFiresOf(input<W>(r, 2, v), armed);
+        const F ph = input<W>(r, 3, v);
+        const F wrapped = ph + 2.0f;
+        const F start = ph <= 0.0f ? (wrapped >= 0.0f ? wrapped : F{}) : (ph <= 2.0f ? ph : 2.0f);
+        p = fires ? 128.0f * start : p;
+        storeWord(r, kWordPhase, v, p);
+        storeWord(r, kWordArmed, v, armed);
+        storeWord(r, kWordOut, v, input<W>(r, 0, v) * sineLookupOf(p));
+    }
+};
 
 // --- Impulse trains -----------------------------------------------------------------
 
@@ -436,6 +594,37 @@ inline float impulseThroughZero(float& x, float inc, float k) {
     return inc >= 0.0f ? impulseForward(x, inc, k) : impulseBackward(x, inc, k);
 }
 
+// impulseForward and impulseBackward for a vector of voices, both computed: the
+// output for amplitude 1, x after its wrap.
+template <typename F> F impulseForwardOf(F& x, F inc, float k) {
+    const F diff = 1.0f - x;
+    const auto plain = inc < diff;
+    const auto wraps = ~plain & (diff <= 0.0f);
+    const F part = 2.0f * diff * lanes::safeRecip(inc);
+    const F out = plain ? -k * inc : (wraps ? k * (2.0f - inc + part) : k * (2.0f - inc - part));
+    x = wraps ? x - 2.0f : x;
+    return out;
+}
+template <typename F> F impulseBackwardOf(F& x, F inc, float k) {
+    const F a = -inc;
+    const F diff = 1.0f + x;
+    const auto plain = a < diff;
+    const auto wraps = ~plain & (diff <= 0.0f);
+    const F part = 2.0f * diff * lanes::safeRecip(a);
+    const F out = plain ? k * a : (wraps ? -k * (2.0f - a + part) : -k * (2.0f - a - part));
+    x = wraps ? x + 2.0f : x;
+    return out;
+}
+template <typename F> F impulseThroughZeroOf(F& x, F inc, float k) {
+    const auto silent = (inc > 1.0f) | (inc < -1.0f);
+    const auto forward = inc >= 0.0f;
+    F xf = x, xb = x;
+    const F outF = impulseForwardOf(xf, inc, k);
+    const F outB = impulseBackwardOf(xb, inc, k);
+    x = silent ? F{} : (forward ? xf : xb);
+    return silent ? F{} : (forward ? outF : outB);
+}
+
 // Impulse: "A" 0.
 void impulseVoice(KModRun& r, int32_t v) {
     float& x = r.out(v, kWordPhase);
@@ -467,6 +656,42 @@ void impulseSyncVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = r.in(v, 1) * impulseThroughZero(x, inc, gConsts.samplesPer100us);
 }
 
+// Several voices of impulseVoice.
+struct ImpulseLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = loadWord<W>(r, kWordPitch, v);
+        F x = loadWord<W>(r, kWordPhase, v) + inc;
+        const F out = impulseForwardOf(x, inc, gConsts.samplesPer100us);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordOut, v, input<W>(r, 0, v) * out);
+    }
+};
+
+// Several voices of impulseFmVoice and, with Sync, impulseSyncVoice.
+template <bool Sync> struct ImpulseFmLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.twoPerSample;
+        F x = loadWord<W>(r, kWordPhase, v);
+        x = (inc <= 1.0f) & (inc >= -1.0f) ? x + inc : x;
+        if constexpr (Sync) {
+            F armed = loadWord<W>(r, kWordArmed, v);
+            const auto fires = syncFiresOf(input<W>(r, 2, v), armed);
+            const F ph = input<W>(r, 3, v);
+            const F start = ph > 0.0f ? (ph > 2.0f ? splat<F>(-1.0f) : ph - 1.0f)
+                                      : (ph < -2.0f ? splat<F>(1.0f) : ph + 1.0f);
+            x = fires ? start : x;
+            storeWord(r, kWordArmed, v, armed);
+        }
+        const F out = impulseThroughZeroOf(x, inc, gConsts.samplesPer100us);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordOut, v, input<W>(r, 1, v) * out);
+    }
+};
+
 // --- Routine table ------------------------------------------------------------------
 
 constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
@@ -476,23 +701,23 @@ constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
 const KRoutineBinding kBindings[] = {
     osc(88, chooseVoiceForm<sawtoothVoice, SawtoothLanes>),
     osc(15, chooseVoiceForm<sawFmVoice, SawFmLanes>),
-    osc(16, chooseVoiceForm<sawSyncVoice>),
-    osc(89, chooseVoiceForm<sawPulseVoice>),
-    osc(143, chooseVoiceForm<biSawVoice>),
+    osc(16, chooseVoiceForm<sawSyncVoice, SawSyncLanes>),
+    osc(89, chooseVoiceForm<sawPulseVoice, SawPulseLanes>),
+    osc(143, chooseVoiceForm<biSawVoice, BiSawLanes>),
     osc(90, chooseVoiceForm<halfPeriodVoice<false>, HalfPeriodLanes<false>>),
     osc(17, chooseVoiceForm<halfPeriodFmVoice<false>, HalfPeriodFmLanes<false>>),
-    osc(91, chooseVoiceForm<triSyncVoice>),
-    osc(110, chooseVoiceForm<triParSymmVoice>),
+    osc(91, chooseVoiceForm<triSyncVoice, TriSyncLanes>),
+    osc(110, chooseVoiceForm<triParSymmVoice, TriParSymmLanes>),
     osc(92, chooseVoiceForm<halfPeriodVoice<true>, HalfPeriodLanes<true>>),
     osc(18, chooseVoiceForm<halfPeriodFmVoice<true>, HalfPeriodFmLanes<true>>),
-    osc(93, chooseVoiceForm<parSyncVoice>),
-    osc(141, chooseVoiceForm<parPwmVoice>),
+    osc(93, chooseVoiceForm<parSyncVoice, ParSyncLanes>),
+    osc(141, chooseVoiceForm<parPwmVoice, ParPwmLanes>),
     osc(140, chooseVoiceForm<sineVoice, SineLanes>),
     osc(49, chooseVoiceForm<sineFmVoice, SineFmLanes>),
-    osc(145, chooseVoiceForm<sineSyncVoice>),
-    osc(126, chooseVoiceForm<impulseVoice>),
-    osc(127, chooseVoiceForm<impulseFmVoice>),
-    osc(128, chooseVoiceForm<impulseSyncVoice>),
+    osc(145, chooseVoiceForm<sineSyncVoice, SineSyncLanes>),
+    osc(126, chooseVoiceForm<impulseVoice, ImpulseLanes>),
+    osc(127, chooseVoiceForm<impulseFmVoice, ImpulseFmLanes<false>>),
+    osc(128, chooseVoiceForm<impulseSyncVoice, ImpulseFmLanes<true>>),
 };
 
 const KEventBinding kEvents[] = {

@@ -12,8 +12,9 @@
 #include <cstdint>
 
 #include "engine/lists.h"
-#include "modules/pervoice.h"
 #include "engine/modrun.h"
+#include "modules/lanemaths.h"
+#include "modules/pervoice.h"
 
 struct KRoutineFamily;
 
@@ -22,7 +23,6 @@ namespace osc {
 constexpr int32_t kWordPitch = 0;
 constexpr int32_t kWordPhase = 1;
 constexpr int32_t kWordOut = 2;
-
 
 inline float clampf(float x, float lo, float hi) {
     return x < lo ? lo : (x > hi ? hi : x);
@@ -45,6 +45,14 @@ inline bool syncFires(float trigger, float& armed) {
     if (armed != 0.0f) return false;
     armed = 1.0f;
     return true;
+}
+
+// syncFires for every lane of a vector of voices: the mask of the lanes that fire.
+template <typename V> inline auto syncFiresOf(V trigger, V& armed) {
+    const auto positive = trigger > 0.0f;
+    const auto fires = positive & (armed == 0.0f);
+    armed = positive ? (fires ? lanes::splat<V>(1.0f) : armed) : V{};
+    return fires;
 }
 
 // Sawtooth shape after the phase step, forward only: the plain ramp, or at the wrap

@@ -106,6 +106,42 @@ struct PulseLanes {
     }
 };
 
+// pulseThroughZero for a vector of voices: both directions and both parts computed,
+// each lane keeping its own. Returns the level for amplitude 1; x, w and high as the
+// one-voice form leaves them.
+template <typename F> F pulseThroughZeroOf(F& x, F& w, F& high, F inc, F wIn) {
+    using namespace lanes;
+    const auto silent = (inc > 1.0f) | (inc < -1.0f);
+    const auto forward = inc >= 0.0f;
+    const auto inHigh = high != 0.0f;
+    const F a = -inc;
+    const F stepped = x + inc;
+    const F recip = safeRecip(inc);
+    const F recipBack = safeRecip(a);
+    const F latched = clampOf(wIn, inc - 1.0f, 1.0f - inc);
+    // Forward: the width point in the low part, the wrap at 1 in the high part.
+    const F cF = 2.0f * (w - stepped);
+    const F eF = 2.0f * (1.0f - stepped);
+    const auto staysF = inHigh ? eF > inc : cF > inc;
+    const F levelF =
+        inHigh ? (staysF ? w + 1.0f : latched + eF * recip) : (staysF ? w - 1.0f : w - cF * recip);
+    // Backward: the width point in the high part, the wrap at -1 in the low part.
+    const F cB = 2.0f * (stepped - w);
+    const F eB = 2.0f * (stepped + 1.0f);
+    const auto staysB = inHigh ? cB > a : eB > a;
+    const F levelB = inHigh ? (staysB ? w + 1.0f : w + cB * recipBack)
+                            : (staysB ? w - 1.0f : latched - eB * recipBack);
+    const auto stays = forward ? staysF : staysB;
+    // The wrap ends the high part going forward and the low part going backward.
+    const auto wraps = ~stays & (forward ? inHigh : ~inHigh);
+    const F jumped = forward ? stepped - 2.0f : stepped + 2.0f;
+    const F switched = inHigh ? F{} : splat<F>(1.0f);
+    x = silent ? F{} : (wraps ? jumped : stepped);
+    w = ~silent & wraps ? latched : w;
+    high = ~silent & ~stays ? switched : high;
+    return silent ? F{} : (forward ? levelF : levelB);
+}
+
 // Pulse FM: "A" 0, "W" 1, "F" 2.
 void pulseFmVoice(KModRun& r, int32_t v) {
     const float inc = (r.out(v, kWordPitch) + r.in(v, 2)) * gConsts.twoPerSample;
@@ -128,6 +164,34 @@ void pulseSyncVoice(KModRun& r, int32_t v) {
     r.out(v, kWordOut) = a * (x > w ? w + 1.0f : w - 1.0f);
 }
 
+// Several voices of pulseFmVoice and, with Sync, pulseSyncVoice.
+template <bool Sync> struct PulseFmLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 2, v)) * gConsts.twoPerSample;
+        F x = loadWord<W>(r, kWordPhase, v);
+        F w = loadWord<W>(r, kWordWidth, v);
+        F high = loadWord<W>(r, kWordHigh, v);
+        const F a = input<W>(r, 0, v);
+        F out = a * pulseThroughZeroOf(x, w, high, inc, input<W>(r, 1, v));
+        if constexpr (Sync) {
+            F armed = loadWord<W>(r, kWordArmed, v);
+            const auto fires = syncFiresOf(input<W>(r, 3, v), armed);
+            const F start = clampOf(input<W>(r, 4, v), -1.0f, 1.0f);
+            const auto above = start > w;
+            x = fires ? start : x;
+            high = fires ? (above ? splat<F>(1.0f) : F{}) : high;
+            out = fires ? a * (above ? w + 1.0f : w - 1.0f) : out;
+            storeWord(r, kWordArmed, v, armed);
+        }
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordWidth, v, w);
+        storeWord(r, kWordHigh, v, high);
+        storeWord(r, kWordOut, v, out);
+    }
+};
+
 // Phase step of the sloped pulses: wrap by +-2 and clamp when still beyond.
 inline void rampPulseStep(float& x, float inc) {
     x += inc;
@@ -140,6 +204,15 @@ inline void rampPulseStep(float& x, float inc) {
     }
 }
 
+// rampPulseStep for a vector of voices.
+template <typename F> F rampPulseStepOf(F x, F inc) {
+    const F stepped = x + inc;
+    const F down = stepped - 2.0f;
+    const F up = stepped + 2.0f;
+    return stepped > 1.0f ? (down > 1.0f ? 1.0f : down)
+                          : (stepped < -1.0f ? (up < -1.0f ? -1.0f : up) : stepped);
+}
+
 // Pulse 1-Ramp: "F" 0, "A" 1, "W" 2, "Slp" 3. A steep line through the phase,
 // shifted by W and clipped at +-1.
 void pulse1RampVoice(KModRun& r, int32_t v) {
@@ -147,6 +220,20 @@ void pulse1RampVoice(KModRun& r, int32_t v) {
     rampPulseStep(x, (r.out(v, kWordPitch) + r.in(v, 0)) * gConsts.twoPerSample);
     r.out(v, kWordOut) = r.in(v, 1) * clampf((x + r.in(v, 2)) * r.in(v, 3), -1.0f, 1.0f);
 }
+
+// Several voices of pulse1RampVoice.
+struct Pulse1RampLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.twoPerSample;
+        const F x = rampPulseStepOf(loadWord<W>(r, kWordPhase, v), inc);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordOut, v,
+                  input<W>(r, 1, v) *
+                      clampOf((x + input<W>(r, 2, v)) * input<W>(r, 3, v), -1.0f, 1.0f));
+    }
+};
 
 // Pulse 2-Ramp: "F" 0, "A" 1, "W" 2, "Up" 3, "Dn" 4. Above W the level jumps to +1
 // and falls with slope Dn; at or below W it jumps to -1 and rises with slope Up.
@@ -174,6 +261,30 @@ void pulse2RampVoice(KModRun& r, int32_t v) {
     r.out(v, 4) = r.in(v, 1) * level;
 }
 
+// Several voices of pulse2RampVoice.
+struct Pulse2RampLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        const F inc = (loadWord<W>(r, kWordPitch, v) + input<W>(r, 0, v)) * gConsts.twoPerSample;
+        const F x = rampPulseStepOf(loadWord<W>(r, kWordPhase, v), inc);
+        const F direction = loadWord<W>(r, 2, v);
+        const F level = loadWord<W>(r, 3, v);
+        const auto above = x > input<W>(r, 2, v);
+        const auto toHigh = above & (direction < 0.0f);
+        const auto toLow = ~above & (direction > 0.0f);
+        const auto falls = above & ~toHigh & (level > -1.0f);
+        const auto rises = ~above & ~toLow & (level < 1.0f);
+        const F moved = falls ? level - inc * input<W>(r, 4, v)
+                              : (rises ? level + inc * input<W>(r, 3, v) : level);
+        const F newLevel = toHigh ? splat<F>(1.0f) : (toLow ? splat<F>(-1.0f) : moved);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, 2, v, toHigh ? splat<F>(1.0f) : (toLow ? splat<F>(-1.0f) : direction));
+        storeWord(r, 3, v, newLevel);
+        storeWord(r, 4, v, input<W>(r, 1, v) * newLevel);
+    }
+};
+
 // Bi-Pulse: "A" 0, "W" 1. A negative pulse ending at the middle of the period and a
 // positive one starting there, each (1 - W) of a half period long.
 void biPulseVoice(KModRun& r, int32_t v) {
@@ -188,14 +299,32 @@ void biPulseVoice(KModRun& r, int32_t v) {
         r.out(v, kWordOut) = x <= 1.0f - w ? a : 0.0f;
 }
 
+// Several voices of biPulseVoice.
+struct BiPulseLanes {
+    template <class W> static void step(const lanes::Words& r, int32_t v) {
+        using namespace lanes;
+        using F = typename W::F;
+        F x = loadWord<W>(r, kWordPhase, v) + loadWord<W>(r, kWordPitch, v);
+        x = x > 1.0f ? x - 2.0f : x;
+        const F a = input<W>(r, 0, v);
+        const F w = input<W>(r, 1, v);
+        storeWord(r, kWordPhase, v, x);
+        storeWord(r, kWordOut, v,
+                  x < 0.0f ? (x >= w - 1.0f ? -a : F{}) : (x <= 1.0f - w ? a : F{}));
+    }
+};
+
 constexpr KRoutineBinding osc(int32_t type, TAudioChooser choose) {
     return {.group = 0, .type = type, .chooseAudio = choose};
 }
 
 const KRoutineBinding kBindings[] = {
-    osc(94, chooseVoiceForm<pulseVoice, PulseLanes>), osc(19, chooseVoiceForm<pulseFmVoice>),
-    osc(20, chooseVoiceForm<pulseSyncVoice>),         osc(21, chooseVoiceForm<pulse1RampVoice>),
-    osc(22, chooseVoiceForm<pulse2RampVoice>),        osc(142, chooseVoiceForm<biPulseVoice>),
+    osc(94, chooseVoiceForm<pulseVoice, PulseLanes>),
+    osc(19, chooseVoiceForm<pulseFmVoice, PulseFmLanes<false>>),
+    osc(20, chooseVoiceForm<pulseSyncVoice, PulseFmLanes<true>>),
+    osc(21, chooseVoiceForm<pulse1RampVoice, Pulse1RampLanes>),
+    osc(22, chooseVoiceForm<pulse2RampVoice, Pulse2RampLanes>),
+    osc(142, chooseVoiceForm<biPulseVoice, BiPulseLanes>),
 };
 
 } // namespace

@@ -119,6 +119,26 @@ TEST(NoiseRegister, StepsMatchHandComputedValues) {
     EXPECT_NEAR(NoiseRegister::bipolar(0xFFFF), 65535 * 3.0518e-05 - 1.0, 1e-6);
 }
 
+// A jump of n steps leaves the register as n single steps do, and the single steps'
+// low bits are the bits 1 .. n of the register before the jump, for every length a
+// jump may have, both taps and registers whose bits run out at either end.
+TEST(NoiseRegister, JumpMatchesSingleSteps) {
+    const uint32_t starts[] = {NoiseRegister::kSeed, 0x00000001u, 0x80000000u, 0xFFFFFFFFu,
+                               0x12345678u};
+    for (int32_t tap : {5, 6})
+        for (uint32_t start : starts)
+            for (int32_t n = 1; n <= NoiseRegister::kMaxJump; ++n) {
+                SCOPED_TRACE(testing::Message()
+                             << "tap " << tap << " start " << start << " n " << n);
+                uint32_t stepped = start;
+                for (int32_t j = 1; j <= n; ++j) {
+                    NoiseRegister::step(stepped, tap);
+                    EXPECT_EQ(stepped & 1u, start >> j & 1u);
+                }
+                EXPECT_EQ(NoiseRegister::jump(start, tap, n), stepped);
+            }
+}
+
 // ---- Event delivery --------------------------------------------------------------
 
 // A hand-built record with its own storage.
