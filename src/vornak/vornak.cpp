@@ -157,10 +157,14 @@ void TVornak::registerCommands() {
     t.add(
         kCmdRunAudio,
         [this] {
-            if (m_audioRunning)
+            if (m_audioRunning) {
                 m_audio->stop();
-            else
+            } else {
+                // The engine starts again from the model as it is now: every input
+                // attached afresh, every source sending its present value.
+                { KChangeBracket fresh(m_ensemble.get()); }
                 m_audio->start();
+            }
             m_audioRunning = !m_audioRunning;
         },
         {}, [this] { return m_audioRunning; });

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QToolBar>
 
 #include "appfixture.h"
 #include "audio/iaudioio.h"
@@ -18,6 +19,8 @@
 #include "sky/ctrlers.h"
 #include "sky/prpsheet.h"
 #include "sky/qtext.h"
+#include "sky/toolbars.h"
+#include "vornak/cmdids.h"
 #include "vornak/folders.h"
 #include "vornak/librarymenus.h"
 #include "vornak/prefs.h"
@@ -141,6 +144,28 @@ TEST_F(PrefsTest, EveryPageChangesWhatItSaysAndHoldsAfterARestart) {
     ASSERT_TRUE(confirm(*s));
     EXPECT_EQ(TStructView::background(), QColor(60, 71, 64));
     EXPECT_EQ(backgroundPixel(), QColor(60, 71, 64));
+}
+
+// The control box is not a page of the sheet, but its visibility is kept the same way.
+TEST_F(PrefsTest, TheControlBoxKeepsItsVisibilityAcrossARestart) {
+    QToolBar* ens = app->toolBars().ensembleBar();
+    QToolBar* instr = app->toolBars().instrumentBar();
+    EXPECT_FALSE(ens->isHidden());
+    EXPECT_FALSE(instr->isHidden());
+    ASSERT_TRUE(app->execute(kCmdInstrumentToolbar)); // hide the instrument row
+    app->mainFrame().close();                         // the exit steps write the settings
+    EXPECT_EQ(TSettings::readNumber("ShowCtrlBox", -1), 1);
+    EXPECT_EQ(TSettings::readNumber("ShowInstrumentBox", -1), 0);
+    start();
+    EXPECT_FALSE(app->toolBars().ensembleBar()->isHidden());
+    EXPECT_TRUE(app->toolBars().instrumentBar()->isHidden());
+
+    // The whole box hidden: both rows stay hidden whatever each row says.
+    TSettings::writeNumber("ShowCtrlBox", 0);
+    TSettings::writeNumber("ShowInstrumentBox", 1);
+    start();
+    EXPECT_TRUE(app->toolBars().ensembleBar()->isHidden());
+    EXPECT_TRUE(app->toolBars().instrumentBar()->isHidden());
 }
 
 TEST_F(PrefsTest, ConfirmingWithoutChangesKeepsTheUndoListAndTheMenus) {
