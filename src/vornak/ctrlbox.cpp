@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "mod/mod.h"
 #include "mod/undo.h"
 #include "sky/toolbars.h"
+#include "sky/views.h"
 #include "vornak/cmdids.h"
 #include "vornak/ctrlboxgadgets.h"
 #include "vornak/vornak.h"
@@ -35,6 +37,9 @@ TCtrlBox::TCtrlBox(TVornak& app, DToolBars& bars)
     : m_app(app), m_bars(bars), m_timer(new QTimer(this)) {
     buildEnsembleBar(bars.ensembleBar());
     buildInstrumentBar(bars.instrumentBar());
+    for (QToolBar* bar : {bars.ensembleBar(), bars.instrumentBar()})
+        for (QWidget* gadget : bar->findChildren<QWidget*>())
+            gadget->installEventFilter(this);
     connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_timer->start(kRefreshMs);
 }
@@ -173,6 +178,11 @@ void TCtrlBox::showLevels(bool running) {
         m_meters[i]->setFrame(dark ? 0 : ::meterFrame(m_peaks[i]));
         if (!running) m_peaks[i] = 0.0f;
     }
+}
+
+bool TCtrlBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !DViewWnd::hintsShown()) return true;
+    return QObject::eventFilter(watched, event);
 }
 
 QString TCtrlBox::usageText() const {

@@ -80,6 +80,10 @@ class TCtrlBox : public QObject {
     QSpinBox* channelField() const { return m_channel; }
     QSpinBox* tempoField() const { return m_tempo; }
 
+  protected:
+    // A gadget shows its hint only while hints are switched on (Show Hints).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void buildEnsembleBar(QToolBar* bar);
     void buildInstrumentBar(QToolBar* bar);

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QToolTip>
 
 #include "appfixture.h"
 #include "audio/iaudioio.h"
@@ -17,6 +18,7 @@
 #include "mod/undo.h"
 #include "sky/qtext.h"
 #include "sky/toolbars.h"
+#include "sky/views.h"
 #include "vornak/cmdids.h"
 #include "vornak/ctrlbox.h"
 #include "vornak/ctrlboxgadgets.h"
@@ -187,6 +189,27 @@ TEST_F(CtrlBoxTest, WithoutAnInstrumentEveryInstrumentGadgetIsDisabledAndBlank) 
     solo->trigger();
     EXPECT_EQ(app->ensemble().monitored(), box().instrument()->node);
     EXPECT_TRUE(solo->isChecked());
+}
+
+TEST_F(CtrlBoxTest, GadgetsShowTheirHintsOnlyWhileHintsAreOn) {
+    QWidget* usage = nullptr;
+    for (QWidget* w : app->toolBars().ensembleBar()->findChildren<QWidget*>())
+        if (w->toolTip() == "Processor Usage") usage = w;
+    ASSERT_NE(usage, nullptr);
+    const auto ask = [&] {
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), usage->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(usage, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    DViewWnd::setHintsShown(true);
+    EXPECT_EQ(ask(), "Processor Usage");
+    QToolTip::hideText(); // hidden a moment later
+    for (int32_t i = 0; i < 200 && QToolTip::isVisible(); ++i)
+        QTest::qWait(10);
+    ASSERT_FALSE(QToolTip::isVisible());
+    DViewWnd::setHintsShown(false);
+    EXPECT_EQ(ask(), QString());
+    DViewWnd::setHintsShown(true);
 }
 
 TEST_F(CtrlBoxTest, ADeletedInstrumentGivesWayToTheEnsemblesOwn) {
