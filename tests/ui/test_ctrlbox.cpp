@@ -14,6 +14,7 @@
 #include "appfixture.h"
 #include "audio/iaudioio.h"
 #include "audio/offline.h"
+#include "engine/engine.h"
 #include "midi/midiio.h"
 #include "mod/undo.h"
 #include "sky/qtext.h"
@@ -122,6 +123,21 @@ TEST_F(CtrlBoxTest, ShowsTheLevelsAndUsageOfAPlayingEnsembleAndOffWhenStopped) {
     EXPECT_TRUE(QRegularExpression("^ *\\d+\\.\\d$").match(box().usageText()).hasMatch())
         << box().usageText().toStdString();
     EXPECT_GE(box().meterFrame(2), 1);
+}
+
+TEST_F(CtrlBoxTest, AnOverloadShowsOver) {
+    app->document().openFile(library("Ensembles/Subtractive.ens"));
+    // Counted against real time with no room at all: any block is an overload.
+    TEngine& engine = dynamic_cast<TEngine&>(app->audioPort());
+    const int32_t limit = engine.maxUsage(); // the port stores it when it goes
+    offline()->standInForLivePort(true);
+    engine.setMaxUsage(0);
+    for (const int32_t note : {48, 55, 60, 64})
+        app->midi().playNote(note, 127);
+    ticks(3);
+    EXPECT_EQ(box().usageText(), "Over");
+    offline()->standInForLivePort(false);
+    engine.setMaxUsage(limit);
 }
 
 TEST_F(CtrlBoxTest, FieldsChangeTheCurrentInstrumentEachAsAnUndoStep) {
