@@ -22,6 +22,7 @@ constexpr int32_t kBasicAudioOut = 114;
 constexpr int32_t kBasicModDelay = 120;
 constexpr int32_t kBasicSampler = 130;
 constexpr int32_t kBasicSamplerFm = 131;
+constexpr int32_t kBasicSamplerLoop = 135;
 constexpr int32_t kBasicLamp1 = 152;
 constexpr int32_t kBasicLamp2 = 153;
 constexpr int32_t kBasicLevelMeter = 154;

@@ -41,7 +41,7 @@ int32_t qualityOf(const KModRun& run) {
 
 bool stereoMapOf(const KModRun& run) {
     const TAudioFileMap* map = mapOf(run);
-    return map && map->anyStereo();
+    return map && map->noStereo == 0 && map->anyStereo();
 }
 
 void buildWantedAnalyses(const KSModul& module) {
@@ -52,9 +52,11 @@ void buildWantedAnalyses(const KSModul& module) {
 }
 
 void samplePlayerMapChanged(KSModul& module) {
+    // Also for a module that is not compiled now: the analysed-file question comes
+    // when the map changes, not later under the engine lock.
+    buildWantedAnalyses(module);
     KModRun* run = module.run;
     if (!run || !run->routines) return;
-    buildWantedAnalyses(module);
     TEngineLock lock;
     if (const TAudioRoutine routine = audioRoutineFor(*run->routines, *run))
         setAudioRoutineOf(run, routine);

@@ -104,8 +104,12 @@ class TAudioFileMap : public TBase {
         return key >= 0 && key < kKeys ? m_keys[key] : nullptr;
     }
 
-    int32_t setting1 = 0; // the two map settings of the record
-    int32_t setting2 = 0;
+    // The map's two switches, stored in its record. Oscillator mode (non-zero: on)
+    // fixes the root key and detune on the property page; the players do not read
+    // it. No stereo (non-zero: on) makes the players play a stereo map's left
+    // channel only.
+    int32_t oscilMode = 0;
+    int32_t noStereo = 0;
     const TStr& mapFile() const { return m_mapFile; }
     // The MAP file's name, else the single sample's name, else "untitled Map" (more
     // than one entry) or "empty".
@@ -140,6 +144,12 @@ class TAudioFileMap : public TBase {
     // discarding a changed map of two or more entries (stops on No). The map is only
     // replaced when the file was read completely; a refusal raises and keeps it.
     void load(const TStr& path);
+    // load() in two halves, so that an editor reads the file and asks its questions
+    // before it records a step and takes the engine lock: readFile fills `into` (an
+    // empty map) and returns false when the user keeps this map; adopt then replaces
+    // this map by `into`, which is left empty.
+    bool readFile(const TStr& path, TAudioFileMap& into) const;
+    void adopt(TAudioFileMap& loaded);
     // Asks whether to embed the audio data, then writes the MAP file safely.
     void save(const TStr& path);
     // The map record (see mapfile.cpp). read replaces the map; on a refusal it raises
@@ -157,7 +167,6 @@ class TAudioFileMap : public TBase {
   private:
     friend class TAudioFileMapEntry;
     TAudioFileMapEntry* readEntry(TInOut& in, int32_t version);
-    void takeOver(TAudioFileMap& other);
 
     IAudioFileMapOwner* m_owner;
     EList<TAudioFileMapEntry> m_entries;

@@ -112,8 +112,8 @@ void TAudioFileMap::read(TInOut& in) {
     if (version > kVersion) raiseError(msgMapNewer);
     const int32_t entries = in.readInt32();
     in.readInt32(); // the constant 1
-    setting1 = in.readInt32();
-    setting2 = in.readInt32();
+    oscilMode = in.readInt32();
+    noStereo = in.readInt32();
     TFileName name;
     if (version > 190) name.readFrom(in);
     if (entries < 0 || entries > kMaxEntries)
@@ -137,8 +137,8 @@ void TAudioFileMap::write(TInOut& out, bool backup) const {
     out.writeInt32(kVersion);
     out.writeInt32(count());
     out.writeInt32(1);
-    out.writeInt32(setting1);
-    out.writeInt32(setting2);
+    out.writeInt32(oscilMode);
+    out.writeInt32(noStereo);
     TFileName(m_mapFile).writeTo(out);
     for (const TAudioFileMapEntry* e : m_entries) {
         e->sample().writeToEnsemble(out, backup);
@@ -203,7 +203,7 @@ void TAudioFileMap::readSingleSample(TInOut& in) {
     m_changed = false;
 }
 
-void TAudioFileMap::takeOver(TAudioFileMap& other) {
+void TAudioFileMap::adopt(TAudioFileMap& other) {
     clear();
     // Entries belong to their map: move them over one by one.
     while (TAudioFileMapEntry* e = other.m_entries.removeFirst()) {
@@ -213,37 +213,39 @@ void TAudioFileMap::takeOver(TAudioFileMap& other) {
         delete e;
         m_entries.append(moved);
     }
-    setting1 = other.setting1;
-    setting2 = other.setting2;
+    oscilMode = other.oscilMode;
+    noStereo = other.noStereo;
     m_mapFile = other.m_mapFile;
+    m_changed = other.m_changed;
     sort();
 }
 
-void TAudioFileMap::load(const TStr& path) {
+bool TAudioFileMap::readFile(const TStr& path, TAudioFileMap& into) const {
     if (count() >= 2 && m_changed) {
         msgMapDiscardChanges.setParam(1, displayName());
-        if (showMessage(msgMapDiscardChanges, kMsgYesNo) == kAnswerNo) return;
+        if (showMessage(msgMapDiscardChanges, kMsgYesNo) == kAnswerNo) return false;
     }
     TFileName name(path);
     if (name.type() != kFileMap) {
         // A sound file: the map becomes this one sample.
-        TAudioFileMap single(m_owner);
-        single.addSample(path);
-        takeOver(single);
-        m_changed = false;
-        return;
+        into.addSample(path);
+        into.m_changed = false;
+        return true;
     }
-    TAudioFileMap scratch(m_owner);
     {
         TFile file;
         file.openRead(path);
-        scratch.read(file);
+        into.read(file);
     }
-    scratch.m_mapFile = name.fullPath();
+    into.m_mapFile = name.fullPath();
     lastFolder() = name.folder();
-    takeOver(scratch);
-    m_changed = false;
     TAudioFileBuf::loadMissingSamples();
+    return true;
+}
+
+void TAudioFileMap::load(const TStr& path) {
+    TAudioFileMap loaded(m_owner);
+    if (readFile(path, loaded)) adopt(loaded);
 }
 
 void TAudioFileMap::save(const TStr& path) {

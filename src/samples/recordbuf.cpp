@@ -1,6 +1,7 @@
 #include "samples/recordbuf.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "base/filename.h"
@@ -9,6 +10,8 @@
 
 TParamStr msgTapedeckRateChanged("Tapedeck Module contains Audio Data recorded at another "
                                  "Sample Rate.\nAudio will be played back at new Sample Rate");
+TParamStr msgRecordingNotOverSound("$1\nis not a WAV or AIFF file. The tapedeck's recording "
+                                   "is not written over it.");
 
 TRecordBuffer::TRecordBuffer(IRecordBufferHost& host, int channels, int32_t lengthMs)
     : m_host(host) {
@@ -33,6 +36,7 @@ void TRecordBuffer::setLength(int32_t ms) {
 
 void TRecordBuffer::setRecordedFrames(int32_t frames) {
     m_recorded = std::clamp(frames, int32_t(0), m_buffer.frames());
+    m_unsaved.store(true, std::memory_order_relaxed);
 }
 
 void TRecordBuffer::load(const TStr& path) {
@@ -57,14 +61,35 @@ void TRecordBuffer::load(const TStr& path) {
     m_buffer.swap(fresh);
     m_recorded = m_buffer.frames();
     m_file = path;
+    m_unsaved = false;
     m_host.recordBufferChanged();
+}
+
+bool TRecordBuffer::mayWriteTo(const TStr& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path.c_str(), error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    // Only a regular file is read for its kind: opening a pipe would wait for a writer.
+    return status.type() == std::filesystem::file_type::regular &&
+           fileTypeOfContents(path) != kFileNone;
 }
 
 void TRecordBuffer::save() {
     if (!hasFile()) return;
-    const int type = TFileName(m_file).type() == kFileAif ? kFileAif : kFileWav;
+    writeTo(m_file);
+    m_unsaved = false;
+}
+
+void TRecordBuffer::bindTo(const TStr& path) {
+    m_file = path;
+    m_unsaved = false;
+}
+
+void TRecordBuffer::writeTo(const TStr& path) const {
+    if (!mayWriteTo(path)) raiseAudioError(msgRecordingNotOverSound, path);
+    const int type = TFileName(path).type() == kFileAif ? kFileAif : kFileWav;
     std::unique_ptr<TAudioFile> file(
-        TAudioFile::createWrite(m_file, type, m_buffer.channels(), m_buffer.rate()));
+        TAudioFile::createWrite(path, type, m_buffer.channels(), m_buffer.rate()));
     const int channels = m_buffer.channels();
     for (int32_t done = 0; done < m_recorded;) {
         const int32_t n = std::min<int32_t>(TAudioFile::kBlockFrames, m_recorded - done);

@@ -10,11 +10,13 @@
 // first and swaps it in, so the owner suspends the engine around these calls.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "samples/audiobuf.h"
 
-extern TParamStr msgTapedeckRateChanged; // "Tapedeck Module contains Audio Data recorded ..."
+extern TParamStr msgTapedeckRateChanged;   // "Tapedeck Module contains Audio Data recorded ..."
+extern TParamStr msgRecordingNotOverSound; // "$1\nis not a WAV or AIFF file. ..."
 
 // What a record buffer asks of the tapedeck module that owns it.
 class IRecordBufferHost {
@@ -52,8 +54,21 @@ class TRecordBuffer : public TBase, public IRecordBuffer {
     // and ignored. A file that cannot be read raises its message; nothing changes.
     void load(const TStr& path) override;
     // Writes the recorded frames to the bound file (16-bit, loop off, loop 0 ..
-    // recorded - 1, root key 60); does nothing when unbound.
+    // recorded - 1, root key 60); does nothing when unbound. The file is written
+    // beside the old one and renamed over it, so a failed write keeps the old file.
+    // A path that holds something other than a WAV or AIFF file is never written
+    // over (a bound name may come from someone else's ensemble): that raises
+    // "$1\nis not a WAV or AIFF file. ..." and nothing changes.
     void save() override;
+    // The same to another file (WAV, or AIFF by the name); the binding stays.
+    void writeTo(const TStr& path) const;
+    // Binds the buffer to a file that holds its recording now (as writeTo left it).
+    void bindTo(const TStr& path);
+    // Whether a recording may be written to path: nothing is there yet, or a WAV or
+    // AIFF file is.
+    static bool mayWriteTo(const TStr& path);
+    // Recorded since the buffer was last loaded or saved.
+    bool unsaved() const { return m_unsaved.load(std::memory_order_relaxed); }
     // The engine rate changed: the data stay and play at the new rate. When the
     // buffer holds recorded audio made at another rate the user is told.
     void sampleRateChanged() override;
@@ -61,7 +76,8 @@ class TRecordBuffer : public TBase, public IRecordBuffer {
     TAudioBuf& buffer() { return m_buffer; }
     const TAudioBuf& buffer() const { return m_buffer; }
     int32_t recordedFrames() const { return m_recorded; }
-    // Set by the tapedeck as it records (clamped to the buffer's frames).
+    // Set by the tapedeck as it records (clamped to the buffer's frames); marks the
+    // buffer unsaved. Audio or MIDI thread.
     void setRecordedFrames(int32_t frames);
 
   private:
@@ -69,4 +85,5 @@ class TRecordBuffer : public TBase, public IRecordBuffer {
     TAudioBuf m_buffer;
     TStr m_file;
     int32_t m_recorded = 0;
+    std::atomic<bool> m_unsaved{false};
 };

@@ -13,6 +13,7 @@
 #include "sky/commands.h"
 #include "sky/mainframe.h"
 #include "sky/qtext.h"
+#include "vornak/audiocommands.h"
 #include "vornak/cmdids.h"
 #include "vornak/ctrlbox.h"
 #include "vornak/folders.h"
@@ -48,7 +49,7 @@ void TDocument::registerCommands(DCommandTable& t) {
         if (chooseFile(false, "Open", kFilterStructure, path)) openFile(path);
     });
     t.add(
-        kCmdSave, [this] { save(); }, [this] { return !m_app.ensemble().saved(); });
+        kCmdSave, [this] { save(); }, [this] { return unsavedWork(); });
     t.add(kCmdSaveAs, [this, ensWorkDir] {
         QString path = ensWorkDir();
         if (chooseFile(true, "Save Ensemble As", kFileEns - 1, path)) saveAs(path);
@@ -91,8 +92,12 @@ void TDocument::chooseAtStart(const QString& file, bool askRestore) {
         openFile(last);
 }
 
+bool TDocument::unsavedWork() const {
+    return !m_app.ensemble().saved() || hasUnsavedRecordings(m_app.ensemble());
+}
+
 bool TDocument::mayDiscard() {
-    if (m_app.ensemble().saved()) return true;
+    if (!unsavedWork()) return true;
     TParamStr question(msgSaveChanges);
     question.setParam(1, ts(name()));
     switch (showMessage(question, kMsgYesNoCancel)) {
@@ -188,6 +193,8 @@ bool TDocument::saveAs(const QString& path) {
         showCurrentError();
         return false;
     }
+    // The tapedecks' recordings are saved through their bound files.
+    saveUnsavedRecordings(m_app.ensemble());
     m_path = path;
     m_recent.add(path);
     updateTitle();

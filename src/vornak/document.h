@@ -43,9 +43,11 @@ class TDocument : public IUndoHost {
     // Save to the document path (Save As while untitled); true on success.
     bool save();
     bool saveAs(const QString& path);
-    // Asks "Save changes to <name> ?" when the ensemble has unsaved changes: Yes saves
-    // (false when that fails or is cancelled), No goes on, Cancel stops.
+    // Asks "Save changes to <name> ?" when there is unsaved work: Yes saves (false
+    // when that fails or is cancelled), No goes on, Cancel stops.
     bool mayDiscard();
+    // The ensemble changed, or a tapedeck recorded, since the last save.
+    bool unsavedWork() const;
 
     const QString& path() const { return m_path; }
     // "Untitled" or the document file's name.

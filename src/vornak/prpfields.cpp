@@ -110,6 +110,8 @@ const std::map<int32_t, DField>& moduleFieldKinds() {
             {.id = kMapLoopInRelease, .kind = DKind::Boolean, .label = "Loop in Release"},
             {.id = kMapInformed, .kind = DKind::Boolean, .label = "Signal - Informed Re-Synthesis"},
             {.id = kMapApplyToAll, .kind = DKind::Button, .label = "Apply to all Samples in Map"},
+            {.id = kMapOscilMode, .kind = DKind::Boolean, .label = "Oscil. Mode"},
+            {.id = kMapNoStereo, .kind = DKind::Boolean, .label = "No Stereo"},
             {.id = kFieldSyncDuration, .kind = DKind::Menu, .label = "Duration"},
         };
         std::map<int32_t, DField> m;
@@ -287,30 +289,33 @@ std::map<int32_t, std::vector<DField>> makeModuleDialogs() {
                                                       {kFieldInInstrument},
                                                       {kFieldInEnsemble},
                                                       {kFieldBackupSound, "Backup Sound"}})};
-    const TPage mapPage{"Sample Map",
-                        {{kFieldFile, "Map"},
-                         {kMapList},
-                         {kMapLoad},
-                         {kMapAdd},
-                         {kMapSort},
-                         {kMapSave},
-                         {kFieldQuality}}};
     // The entry's sliders and switches by page: root key and detune where the sample
     // plays at a pitch, gain and pan on the re-synthesis pages, loop options where
-    // the player loops.
+    // the player loops; the map's switches where the player has them.
     struct TEntryForm {
         int32_t dialog;
         bool pitch, level, loopOptions;
         const char* informed; // null: none
+        bool oscilMode, noStereo;
     };
     const TEntryForm forms[] = {
-        {kDlgSampler, true, false, false, nullptr},
-        {kDlgSamplerLoop, true, false, true, nullptr},
-        {kDlgResynth, true, true, true, "Signal - Informed Re-Synthesis"},
-        {kDlgPitchFormer, false, true, true, nullptr},
-        {kDlgBeatLoop, true, true, false, "Align Phase"},
+        {kDlgSampler, true, false, false, nullptr, true, false},
+        {kDlgSamplerLoop, true, false, true, nullptr, true, true},
+        {kDlgResynth, true, true, true, "Signal - Informed Re-Synthesis", false, true},
+        {kDlgPitchFormer, false, true, true, nullptr, false, true},
+        {kDlgBeatLoop, true, true, false, "Align Phase", false, true},
     };
     for (const TEntryForm& f : forms) {
+        TPage mapPage{"Sample Map",
+                      {{kFieldFile, "Map"},
+                       {kMapList},
+                       {kMapLoad},
+                       {kMapAdd},
+                       {kMapSort},
+                       {kMapSave},
+                       {kFieldQuality}}};
+        if (f.oscilMode) mapPage.uses.push_back({kMapOscilMode});
+        if (f.noStereo) mapPage.uses.push_back({kMapNoStereo});
         std::vector<TUse> entry = {
             {kMapReplace}, {kMapDelete}, {kMapEdit}, {kMapReload}, {kMapLeftSplit}};
         if (f.pitch) entry.insert(entry.end(), {{kMapRootKey}, {kMapDetune}});

@@ -64,6 +64,8 @@ enum TMapField : int32_t {
     kMapReload = 3587,
     kMapApplyToAll = 3598,
     kMapLoop = 3665,
+    kMapOscilMode = 3675, // the map's switches
+    kMapNoStereo = 3678,
     kMapLoopInRelease = 3676,
     kMapInformed = 3677,
     kMapAlternating = 3679,

@@ -14,10 +14,11 @@
 #include "mod/mod.h"
 #include "mod/nodemap.h"
 #include "mod/undo.h"
-#include "modules/playerrun.h"
+#include "samples/audiomsg.h"
 #include "samples/filemap.h"
-#include "vornak/prpfields.h"
 #include "sky/qtext.h"
+#include "vornak/audiocommands.h"
+#include "vornak/prpfields.h"
 
 namespace {
 
@@ -85,48 +86,50 @@ QString TSamplerPrp::lineOf(const TAudioFileMapEntry& e) {
            qs(TFileName(e.sample().path()).name()) + stateSuffix(e.sample().state());
 }
 
-void TSamplerPrp::change(const std::function<void(TAudioFileMap&)>& edit) {
-    KEnsemble& ens = *m_module.ensemble;
-    try {
-        if (!m_recorded) {
-            ens.undo().recordNow(kUndoProperties, &m_module);
-            m_recorded = true;
-        }
-        {
-            KChangeBracket bracket(&ens);
-            edit(map());
-            map().setChanged();
-        }
-        samplePlayerMapChanged(m_module);
-    } catch (const TError&) {
-        showCurrentError();
-    }
+void TSamplerPrp::change(const std::function<void(TAudioFileMap&)>& edit,
+                         const std::function<bool()>& read) {
+    changeSampleMap(m_module, m_recorded, read, edit);
     refresh();
 }
 
 void TSamplerPrp::addSample(const QString& path) {
+    // The sample is read into a map of its own first; the page's map then shares it.
+    TAudioFileMap loaded(m_module.sampleMap());
     TAudioFileMapEntry* added = nullptr;
-    change([&](TAudioFileMap& m) { added = m.addSample(ts(path)); });
+    change([&](TAudioFileMap& m) { added = m.addSample(ts(path)); },
+           [&] {
+               if (map().count() >= TAudioFileMap::kMaxEntries) raiseError(msgAudioMapFull);
+               loaded.addSample(ts(path));
+               return true;
+           });
     if (added) select(rowOf(map(), added));
 }
 
 void TSamplerPrp::replaceSample(const QString& path) {
     TAudioFileMapEntry* old = selected();
     if (!old) return;
+    TAudioFileMap loaded(m_module.sampleMap());
     TAudioFileMapEntry* added = nullptr;
-    change([&](TAudioFileMap& m) {
-        const TMapEntryValues values = old->values;
-        added = m.addSample(ts(path));
-        m.deleteEntry(old);
-        added->values = values;
-        added->recompute();
-        m.sort();
-    });
+    change(
+        [&](TAudioFileMap& m) {
+            const TMapEntryValues values = old->values;
+            added = m.addSample(ts(path));
+            m.deleteEntry(old);
+            added->values = values;
+            added->recompute();
+            m.sort();
+        },
+        [&] {
+            loaded.addSample(ts(path));
+            return true;
+        });
     select(added ? rowOf(map(), added) : m_row);
 }
 
 void TSamplerPrp::loadMap(const QString& path) {
-    change([&](TAudioFileMap& m) { m.load(ts(path)); });
+    TAudioFileMap loaded(m_module.sampleMap());
+    change([&](TAudioFileMap& m) { m.adopt(loaded); },
+           [&] { return map().readFile(ts(path), loaded); });
     select(map().count() > 0 ? 0 : -1);
 }
 
@@ -216,6 +219,16 @@ void TSamplerPrp::bindControls() {
     onFlag(kMapAlternating, &TMapEntryValues::alternating);
     onFlag(kMapLoopInRelease, &TMapEntryValues::loopInRelease);
     onFlag(kMapInformed, &TMapEntryValues::informed);
+    // The map's own switches.
+    const auto onMapSwitch = [this](int32_t id, int32_t TAudioFileMap::*field) {
+        QWidget* w = sheet().has(id) ? sheet().ctrler(id)->widget() : nullptr;
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            QObject::connect(box, &QCheckBox::clicked, [this, field](bool on) {
+                change([&](TAudioFileMap& m) { m.*field = on ? 1 : 0; });
+            });
+    };
+    onMapSwitch(kMapOscilMode, &TAudioFileMap::oscilMode);
+    onMapSwitch(kMapNoStereo, &TAudioFileMap::noStereo);
     if (sheet().has(kMapDirection))
         for (QRadioButton* b :
              sheet().ctrler(kMapDirection)->widget()->findChildren<QRadioButton*>())
@@ -252,6 +265,12 @@ void TSamplerPrp::showSelected() {
     const TAudioFileMapEntry* e = selected();
     for (int32_t id : kEntryControls)
         s.setEnabled(id, e != nullptr);
+    // In oscillator mode the pitch of the map's samples is not the user's to set.
+    const bool oscilMode = map().oscilMode != 0;
+    for (int32_t id : {kMapRootKey, kMapDetune})
+        if (s.has(id)) s.setEnabled(id, e != nullptr && !oscilMode);
+    if (s.has(kMapOscilMode)) s.setInitial(kMapOscilMode, oscilMode);
+    if (s.has(kMapNoStereo)) s.setInitial(kMapNoStereo, map().noStereo != 0);
     const TMapEntryValues v = e ? e->values : TMapEntryValues{};
     const auto show = [&](int32_t id, int32_t value) {
         if (auto* slider = s.find<TSliderParam>(id)) slider->setInitial(e ? value : 0);

@@ -3,10 +3,11 @@
 // sort and save the map; replace, delete, edit and reload the selected entry; its
 // zone, root key, tuning, gain, pan, direction and loop settings.
 //
-// Every immediate change runs inside a change bracket (the engine lock is held while
-// the map changes under the players), records "Change Properties" once per page, and
-// then tells the module's players that their map changed, which builds the analyses
-// they need before it takes the lock.
+// Every immediate change first reads its files (a file that cannot be read records
+// nothing), then records "Change Properties" once per page, changes the map inside a
+// change bracket (the engine lock is held while the map changes under the players),
+// and tells the module's players that their map changed, which builds the analyses
+// they need (asking whether to save an analysed file) before it takes the lock.
 //
 // Thread: user-interface thread.
 #pragma once
@@ -42,9 +43,11 @@ class TSamplerPrp {
 
   private:
     TAudioFileMap& map() const;
-    // Runs an immediate change of the map (see the head of this file); a refused
-    // change shows its message.
-    void change(const std::function<void(TAudioFileMap&)>& edit);
+    // Runs an immediate change of the map (changeSampleMap, audiocommands.h): `read`
+    // first, then the step (once per page) and the edit; a refused change shows its
+    // message and records nothing.
+    void change(const std::function<void(TAudioFileMap&)>& edit,
+                const std::function<bool()>& read = {});
     void bindControls();
     void refresh();
     void showSelected();

@@ -13,6 +13,7 @@
 #include "mod/undo.h"
 #include "sky/menus.h"
 #include "sky/qtext.h"
+#include "vornak/audiocommands.h"
 #include "vornak/cmdids.h"
 #include "vornak/folders.h"
 #include "vornak/insertmenu.h"
@@ -45,15 +46,6 @@ const TStr& workFolder(TVornak& app, bool instrument) {
     return app.folders().get(instrument ? TFolders::kInstrWorkDir : TFolders::kMacroWorkDir);
 }
 
-bool isSamplePlayer(const KSModul& m) {
-    return m.group == 0 && (m.type == 130 || m.type == 131 || m.type == 135 || m.type == 136 ||
-                            m.type == 170 || m.type == 173 || m.type == 174);
-}
-
-bool isTapedeck(const KSModul& m) {
-    return m.group == 0 && (m.type == 80 || m.type == 81);
-}
-
 // Modules without a mono switch.
 bool isMonoModule(const KSModul& m) {
     static const int32_t kBasic[] = {26,  27,  28,  29,  69,  70,  71,  72,  152, 153, 154, 155,
@@ -84,6 +76,25 @@ void TStructWnd::registerCommands() {
         storeState();
         saveModule(m_container, name.fullPath());
     });
+    // The audio commands act on the first selected child.
+    const auto onSelected = [this](void (*command)(KSModul&, const TStr&)) {
+        return [this, command] {
+            if (KSModul* m = firstSelectedChild(m_container))
+                command(*m, m_app.folders().get(TFolders::kAudioWorkDir));
+        };
+    };
+    const auto whenSelected = [this](bool (*enabled)(const KSModul&)) {
+        return [this, enabled] {
+            const KSModul* m = firstSelectedChild(m_container);
+            return m && enabled(*m);
+        };
+    };
+    t.add(kCmdLoadAudio, onSelected(loadAudio), whenSelected(mayLoadAudio));
+    t.add(kCmdReloadAudio, onSelected([](KSModul& m, const TStr&) { reloadAudio(m); }),
+          whenSelected(mayReloadAudio));
+    t.add(kCmdExportAudio, onSelected(exportAudio), whenSelected(mayExportAudio));
+    t.add(kCmdOverwriteAudio, onSelected([](KSModul& m, const TStr&) { overwriteAudio(m); }),
+          whenSelected(mayOverwriteAudio));
     t.add(kCmdCut, [this] { cutSelection(); });
     t.add(kCmdCopy, [this] { copySelection(); });
     t.add(
@@ -162,6 +173,18 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
             m_view->update();
         },
         {}, [&m, &ens] { return ens.monitored() == &m; });
+    const TStr& audioFolder = m_app.folders().get(TFolders::kAudioWorkDir);
+    t.add(
+        kCmdModuleLoadAudio, [&m, &audioFolder] { loadAudio(m, audioFolder); },
+        [&m] { return mayLoadAudio(m); });
+    t.add(
+        kCmdModuleReloadAudio, [&m] { reloadAudio(m); }, [&m] { return mayReloadAudio(m); });
+    t.add(
+        kCmdModuleExportAudio, [&m, &audioFolder] { exportAudio(m, audioFolder); },
+        [&m] { return mayExportAudio(m); });
+    t.add(
+        kCmdModuleOverwriteAudio, [&m] { overwriteAudio(m); },
+        [&m] { return mayOverwriteAudio(m); });
     const DRouter router = cm.router(*this);
     QMenu* menu = cm.menu.get();
     if (m.isMacro()) {

@@ -230,7 +230,7 @@ TEST_F(FileMap, MapFileRoundTripsEveryField) {
         map.addSample(TStr(a.c_str()));
         TAudioFileMapEntry* e = map.addSample(TStr(b.c_str()));
         e->values = {70, 65, -3, 25, -12, -0.75f, 7, 8, 1, 1, 1, 0, 13, 14, 1, 16};
-        map.setting1 = 11, map.setting2 = -22;
+        map.oscilMode = 11, map.noStereo = -22;
         Answer no(kAnswerNo);
         map.save(TStr(mapPath.c_str()));
         EXPECT_FALSE(map.changed());
@@ -245,8 +245,8 @@ TEST_F(FileMap, MapFileRoundTripsEveryField) {
     TAudioFileMap back(&owner);
     back.load(TStr(mapPath.c_str()));
     ASSERT_EQ(back.count(), 2);
-    EXPECT_EQ(back.setting1, 11);
-    EXPECT_EQ(back.setting2, -22);
+    EXPECT_EQ(back.oscilMode, 11);
+    EXPECT_EQ(back.noStereo, -22);
     EXPECT_EQ(std::string(back.mapFile().c_str()), mapPath);
     EXPECT_EQ(std::string(TAudioFileMap::lastSampleFolder().c_str()), dir.path());
     EXPECT_FALSE(back.changed());
@@ -328,7 +328,7 @@ TEST_F(FileMap, OldAndForeignRecords) {
         EXPECT_EQ(v.reverse, c.hasLoop ? 1 : 0) << c.name;
         EXPECT_EQ(v.loopInRelease, c.hasLoop ? 0 : 1) << c.name;
         EXPECT_EQ(v.setting16, 16) << c.name;
-        EXPECT_EQ(map.setting2, 4) << c.name;
+        EXPECT_EQ(map.noStereo, 4) << c.name;
         EXPECT_EQ(std::string(map.mapFile().c_str()), c.hasName ? "named.map" : "") << c.name;
         EXPECT_EQ(in.byteOrder(), TInOut::kBigEndian);
         in.setByteOrder(c.order);

@@ -1,35 +1,41 @@
 // The sample-map page of a Sampler: entries added from sound files that sox makes,
 // zones moved with the sliders, loop switches, deletion and its selection rule, one
 // undo step for the page, and refusals shown without losing the map.
-#include <cstdlib>
-#include <filesystem>
+#include <functional>
 
 #include <QCheckBox>
 #include <QListWidget>
 
 #include "appfixture.h"
+#include "engine/enginelock.h"
 #include "mod/nodemap.h"
 #include "mod/typenumbers.h"
+#include "samples/audiofilebuf.h"
 #include "samples/filemap.h"
+#include "soundfiles.h"
 #include "vornak/prpfields.h"
 #include "vornak/samplerprp.h"
 
 namespace {
 
-// A second of a sine at `hz` in the test's private temporary folder.
-QString sineFile(const char* name, int hz) {
-    const std::filesystem::path path = std::filesystem::path(std::getenv("TMPDIR")) / name;
-    const std::string cmd = "sox -n -r 44100 -b 16 -c 1 '" + path.string() + "' synth 0.5 sine " +
-                            std::to_string(hz) + " 2>/dev/null";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "sox is needed";
-    return QString::fromStdString(path.string());
-}
+// Message boxes that also note whether the engine lock was held while each was shown.
+class LockWatchingMessages : public CapturedMessages {
+  public:
+    std::vector<bool> underLock;
+    int show(const TStr& text, const TStr& caption, int buttons) override {
+        underLock.push_back(engineLockedHere());
+        return CapturedMessages::show(text, caption, buttons);
+    }
+};
 
 class SamplerPageTest : public AppTest {
   protected:
-    KSModul& sampler() {
+    KSModul& sampler(int32_t type = kBasicSampler) {
         KChangeBracket bracket(&app->ensemble());
-        return *top().createChild(0, kBasicSampler);
+        return *top().createChild(0, type);
+    }
+    static void click(const TPrpSheet& s, int32_t id) {
+        qobject_cast<QCheckBox*>(s.ctrler(id)->widget())->click();
     }
     QStringList lines(const TPrpSheet& s) {
         QStringList out;
@@ -107,15 +113,102 @@ TEST_F(SamplerPageTest, AFileThatCannotBeReadIsReportedAndTheMapKept) {
     KSModul& m = sampler();
     TSamplerPrp page(m);
     page.addSample(sineFile("kept.wav", 440));
-    const QString bad = QString::fromUtf8(std::getenv("TMPDIR")) + "/not-a-sound.wav";
-    {
-        std::FILE* f = std::fopen(bad.toUtf8().constData(), "w");
-        std::fputs("this is no sound file", f);
-        std::fclose(f);
-    }
+    const QString bad = textFile("not-a-sound.wav", "this is no sound file");
     page.addSample(bad);
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(lines(page.sheet()), QStringList{"60  (C3) - kept"});
+}
+
+TEST_F(SamplerPageTest, ARefusedFileAsThePagesFirstActionRecordsNoStep) {
+    const QString kept = sineFile("kept.wav", 440);
+    const QString bad = textFile("not-a-sound.wav", "this is no sound file");
+    const QString missing = tempPath("nowhere.wav");
+    struct Case {
+        const char* name;
+        std::function<void(TSamplerPrp&)> act;
+    };
+    const Case cases[] = {
+        {"add", [&](TSamplerPrp& p) { p.addSample(bad); }},
+        {"replace", [&](TSamplerPrp& p) { p.replaceSample(bad); }},
+        {"load", [&](TSamplerPrp& p) { p.loadMap(bad); }},
+        {"load a missing file", [&](TSamplerPrp& p) { p.loadMap(missing); }},
+        {"add a missing file", [&](TSamplerPrp& p) { p.addSample(missing); }},
+    };
+    for (const Case& c : cases) {
+        KSModul& m = sampler();
+        TSamplerPrp(m).addSample(kept); // an earlier page
+        const int32_t steps = undoSteps();
+        messages.shown.clear();
+        TSamplerPrp page(m);
+        c.act(page);
+        EXPECT_EQ(messages.shown.size(), 1u) << c.name;
+        EXPECT_EQ(undoSteps(), steps) << c.name << ": no empty step";
+        EXPECT_EQ(lines(page.sheet()), QStringList{"60  (C3) - kept"}) << c.name;
+        page.addSample(sineFile("later.wav", 880));
+        EXPECT_EQ(undoSteps(), steps + 1) << c.name << ": the page's first real change records";
+    }
+}
+
+TEST_F(SamplerPageTest, AnAnalysedFileIsOfferedForSavingBeforeTheEngineLockIsTaken) {
+    struct Case {
+        const char* file;
+        int answer;
+        bool fileHoldsAnalysis;
+    };
+    for (const Case& c : {Case{"yes.wav", kAnswerYes, true}, Case{"no.wav", kAnswerNo, false}}) {
+        const QString path = sineFile(c.file, 220);
+        KSModul& m = sampler(kBasicResynth);
+        TSamplerPrp page(m);
+        page.addSample(path);
+        LockWatchingMessages watch;
+        watch.answer = c.answer;
+        setMessageBox(&watch);
+        click(page.sheet(), kMapInformed);
+        setMessageBox(&messages);
+        ASSERT_EQ(watch.shown.size(), 1u) << c.file;
+        EXPECT_EQ(watch.shown[0], msgAnalysedSaveQuestion.text().c_str());
+        EXPECT_FALSE(watch.underLock[0]) << "a question under the engine lock stops the sound";
+        const TAudioFileMapEntry& e = *m.sampleMap()->map.entries().first();
+        EXPECT_EQ(e.values.informed, 1);
+        EXPECT_NE(e.sample().analysis(), nullptr) << c.file;
+        const std::unique_ptr<TAudioFile> file(TAudioFile::openRead(ts(path)));
+        EXPECT_EQ(file->analysis() != nullptr, c.fileHoldsAnalysis) << c.file;
+        EXPECT_EQ(file->frames(), 22050) << "the sound itself is kept";
+    }
+}
+
+TEST_F(SamplerPageTest, TheMapSwitchesActAtOnceAndOscillatorModeFixesThePitch) {
+    struct Case {
+        int32_t type;
+        int32_t id;
+        int32_t TAudioFileMap::*field;
+        bool fixesPitch;
+    };
+    const Case cases[] = {
+        {kBasicSampler, kMapOscilMode, &TAudioFileMap::oscilMode, true},
+        {kBasicSamplerLoop, kMapOscilMode, &TAudioFileMap::oscilMode, true},
+        {kBasicSamplerLoop, kMapNoStereo, &TAudioFileMap::noStereo, false},
+        {kBasicResynth, kMapNoStereo, &TAudioFileMap::noStereo, false},
+    };
+    const QString sound = sineFile("switch.wav", 440);
+    for (const Case& c : cases) {
+        KSModul& m = sampler(c.type);
+        TSamplerPrp page(m);
+        page.addSample(sound);
+        const int32_t steps = undoSteps();
+        const TPrpSheet& s = page.sheet();
+        click(s, c.id);
+        EXPECT_EQ(m.sampleMap()->map.*c.field, 1) << c.type << "/" << c.id;
+        EXPECT_EQ(s.ctrler(kMapRootKey)->isEnabled(), !c.fixesPitch) << c.type;
+        EXPECT_EQ(s.ctrler(kMapDetune)->isEnabled(), !c.fixesPitch) << c.type;
+        click(s, c.id);
+        EXPECT_EQ(m.sampleMap()->map.*c.field, 0) << c.type << "/" << c.id;
+        EXPECT_TRUE(s.ctrler(kMapRootKey)->isEnabled()) << c.type;
+        EXPECT_EQ(undoSteps(), steps) << "the page's first action recorded its step";
+    }
+    // Each switch only where its player has it.
+    EXPECT_FALSE(TSamplerPrp(sampler(kBasicSampler)).sheet().has(kMapNoStereo));
+    EXPECT_FALSE(TSamplerPrp(sampler(kBasicResynth)).sheet().has(kMapOscilMode));
 }
 
 } // namespace
