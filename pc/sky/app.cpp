@@ -8,13 +8,14 @@
 #include <QTimer>
 
 #include "sky/guard.h"
+#include "sky/hint.h"
 #include "sky/mainframe.h"
 
 namespace {
 DApp* gApp = nullptr;
 }
 
-DApp::DApp() : m_idleTimer(std::make_unique<QTimer>()) {
+DApp::DApp() : m_hint(std::make_unique<DHint>(m_timers)), m_idleTimer(std::make_unique<QTimer>()) {
     gApp = this;
     // A zero interval fires whenever the event queue has nothing else to do.
     m_idleTimer->setInterval(0);

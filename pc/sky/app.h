@@ -15,6 +15,7 @@
 #include "sky/refresh.h"
 #include "sky/timers.h"
 
+class DHint;
 class DMainFrame;
 class QTimer;
 
@@ -28,6 +29,8 @@ class DApp : public ICommandTarget {
     static DApp* instance();
 
     DTimerSet& timers() { return m_timers; }
+    // The hint window of the view windows.
+    DHint& hint() { return *m_hint; }
     // The displays that the engine marks for repainting.
     DRefreshSet& refresh() { return m_refresh; }
     // Idle actions run once whenever the event queue is empty; one that returns 0 is
@@ -59,6 +62,7 @@ class DApp : public ICommandTarget {
     };
     DTimerSet m_timers;
     DRefreshSet m_refresh{m_timers};
+    std::unique_ptr<DHint> m_hint; // after the timers: it leaves them as it goes
     std::unique_ptr<QTimer> m_idleTimer;
     std::vector<Idle> m_idle;
     DCommandTable m_commands;

@@ -2,14 +2,13 @@
 #include "sky/views.h"
 
 #include <QContextMenuEvent>
-#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "sky/app.h"
 #include "sky/guard.h"
+#include "sky/hint.h"
 
 TTView::~TTView() {
     stopTimer();
@@ -37,7 +36,7 @@ QRect TTView::windowRect() const {
 }
 
 void TTView::invalidate() {
-    if (DViewWnd* w = window()) w->update(windowRect().adjusted(-1, -1, 1, 1));
+    if (DViewWnd* w = window()) w->updateArea(windowRect().adjusted(-1, -1, 1, 1));
 }
 
 int32_t TTView::timerThunk(void* view) {
@@ -135,8 +134,18 @@ void DViewWnd::updateExtent() {
     QRect all(0, 0, 1, 1);
     for (const auto& v : m_views)
         all |= v->windowRect();
-    setMinimumSize(all.right() + 64, all.bottom() + 64);
+    // A margin beyond the views on every side that holds any.
+    constexpr int kMargin = 64;
+    const QPoint origin(all.left() < 0 ? all.left() - kMargin : 0,
+                        all.top() < 0 ? all.top() - kMargin : 0);
+    const QPoint shift = m_origin - origin;
+    m_origin = origin;
+    setMinimumSize(all.right() + kMargin - origin.x(), all.bottom() + kMargin - origin.y());
     resize(size().expandedTo(minimumSize()));
+    if (!shift.isNull()) {
+        update();
+        originMoved(shift);
+    }
 }
 
 QString DViewWnd::hintAt(QPoint pos) const {
@@ -158,10 +167,12 @@ void DViewWnd::setBackgroundTexture(const QPixmap& texture) {
 }
 
 void DViewWnd::paintBackground(QPainter& p, const QRect& dirty) {
+    const auto phase = [](int at, int size) { return (at % size + size) % size; };
     if (!m_texture.isNull())
         // Tiles stay put on the window whatever part of it is repainted.
-        p.drawTiledPixmap(dirty, m_texture,
-                          QPoint(dirty.x() % m_texture.width(), dirty.y() % m_texture.height()));
+        p.drawTiledPixmap(
+            dirty, m_texture,
+            QPoint(phase(dirty.x(), m_texture.width()), phase(dirty.y(), m_texture.height())));
     else
         p.fillRect(dirty, m_background.isValid() ? QBrush(m_background) : palette().window());
 }
@@ -182,7 +193,9 @@ void DViewWnd::paintTree(QPainter& p, TTView& view, const QRect& dirty) {
 
 void DViewWnd::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    const QRect dirty = event->rect();
+    // Everything below paints in window coordinates.
+    p.translate(-m_origin);
+    const QRect dirty = event->rect().translated(m_origin);
     paintBackground(p, dirty);
     for (const auto& v : m_views)
         paintTree(p, *v, dirty);
@@ -191,7 +204,7 @@ void DViewWnd::paintEvent(QPaintEvent* event) {
 
 DMouse DViewWnd::mouseOf(const QMouseEvent* event) const {
     DMouse m;
-    m.pos = event->position().toPoint();
+    m.pos = windowPointOf(event->position().toPoint());
     m.button = event->button();
     m.control = (event->modifiers() & Qt::ControlModifier) != 0;
     return m;
@@ -243,7 +256,7 @@ void DViewWnd::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void DViewWnd::contextMenuEvent(QContextMenuEvent* event) {
     DMouse m;
-    m.pos = event->pos();
+    m.pos = windowPointOf(event->pos());
     m.button = Qt::RightButton;
     m.control = (event->modifiers() & Qt::ControlModifier) != 0;
     if (TTView* v = viewAt(m.pos))
@@ -276,7 +289,7 @@ bool gHintsShown = true;
 
 void DViewWnd::setHintsShown(bool shown) {
     gHintsShown = shown;
-    if (!shown) QToolTip::hideText();
+    if (DApp* app = DApp::instance()) app->hint().setActive(shown);
 }
 
 bool DViewWnd::hintsShown() {
@@ -284,16 +297,8 @@ bool DViewWnd::hintsShown() {
 }
 
 bool DViewWnd::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        if (!gHintsShown) return true;
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = hintAt(help->pos());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this);
-        return true;
-    }
+    // Hints are the hint window's (DHint), not the toolkit's tooltips.
+    if (event->type() == QEvent::ToolTip) return true;
     // Every pointer, key and paint handler of a view window runs inside this call.
     bool handled = true;
     runGuarded([&] { handled = QWidget::event(event); });

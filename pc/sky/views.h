@@ -6,7 +6,7 @@
 // (last painted first, children before parents), sends it the press and, while the
 // button is held, every move and the release (pointer capture). It shows a view's
 // hint ("No Info" when the view has none) and turns the arrow and page keys into
-// the owner's actions 0..5.
+// the owner's actions 0..5. The hint window itself is DHint (hint.h).
 //
 // Thread: user-interface thread only.
 #pragma once
@@ -54,8 +54,11 @@ class TTView {
     // Whether the point (window coordinates) belongs to the view; the rectangle by
     // default.
     virtual bool hits(QPoint pos) const { return windowRect().contains(pos); }
-    // The hint at a point (window coordinates); empty: none.
+    // The hint at a point (window coordinates); empty: none. Asked again every check
+    // while the hint window is open.
     virtual QString hint(QPoint) const { return {}; }
+    // The hint window opens for this view (before its first hint() call).
+    virtual void hintOpened() {}
 
     virtual void mousePress(const DMouse&) {}
     virtual void mouseMove(const DMouse&) {}
@@ -96,8 +99,17 @@ class DViewWnd : public QWidget {
     // The view under the point, or null: by default the last painted first, children
     // before their parent.
     virtual TTView* viewAt(QPoint pos) const;
-    // Makes the widget as large as the views' extent (for scrolling).
+    // Makes the widget as large as the views' extent (for scrolling). Views may sit
+    // at negative positions: the widget then grows to the left and up, and its top
+    // left corner shows the window point origin() instead of (0, 0).
     void updateExtent();
+    QPoint origin() const { return m_origin; }
+    // Window coordinates (the views') to and from the widget's and the screen's.
+    QPoint widgetPointOf(QPoint windowPos) const { return windowPos - m_origin; }
+    QPoint windowPointOf(QPoint widgetPos) const { return widgetPos + m_origin; }
+    QPoint globalOf(QPoint windowPos) const { return mapToGlobal(widgetPointOf(windowPos)); }
+    // Repaints a rectangle given in window coordinates.
+    void updateArea(const QRect& windowRect) { update(windowRect.translated(-m_origin)); }
 
     // The background: a colour, or a picture tiled from the window's top left corner.
     void setBackground(const QColor& color);
@@ -123,6 +135,10 @@ class DViewWnd : public QWidget {
     virtual void keyAction(int32_t) {}
     // Called when a pressed view is removed while it has the capture.
     void releaseCapture() { m_capture = nullptr; }
+    // After updateExtent moved the origin by `shift` (window points now drawn that
+    // much further right and down): a scrolling owner scrolls along, so that the
+    // views stay where they were on the screen.
+    virtual void originMoved(QPoint) {}
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -139,6 +155,7 @@ class DViewWnd : public QWidget {
     void paintTree(QPainter& p, TTView& view, const QRect& dirty);
 
     std::vector<std::unique_ptr<TTView>> m_views;
+    QPoint m_origin;
     TTView* m_capture = nullptr;
     bool m_captureBackground = false;
     bool m_control = false;

@@ -187,20 +187,25 @@ TMergeCounts mergeInto(KSModul& container, const std::vector<uint8_t>& bytes,
     return {reader.holderChildren, reader.holderInTerminals, reader.holderOutTerminals};
 }
 
-// Audio In/Out nodes whose stored ports did not match the port's record were left
-// unbound by the reader; outside an ensemble load nothing repairs them, so they go.
-// Looks at the children of container from number `from` on, and below them.
-void dropUnboundAudioNodes(KSModul& container, int32_t from = 0) {
-    for (int32_t i = from; i < container.childCount();) {
+// The Audio In and Out belong to the top instrument alone. An instrument or macro
+// read from a file (one saved from a top structure holds them) or pasted loses
+// those it holds, and their wires with them: kept, they would be a second Audio
+// Out, and every undo snapshot read back would move their wires onto the top's
+// nodes, which wires cannot reach across containers. Returns how many went.
+int32_t dropNestedAudioNodes(KSModul& container) {
+    int32_t dropped = 0;
+    for (int32_t i = 0; i < container.childCount();) {
         KSModul* c = container.child(i);
         c->loadMark = kLoadMarkNone;
-        if ((c->isAudioIn() || c->isAudioOut()) && !c->modType) {
+        if (c->isAudioIn() || c->isAudioOut()) {
             container.deleteChild(c);
+            ++dropped;
             continue;
         }
-        if (c->isContainer()) dropUnboundAudioNodes(*c);
+        if (c->isContainer()) dropped += dropNestedAudioNodes(*c);
         ++i;
     }
+    return dropped;
 }
 
 // --- Audio In/Out merge ------------------------------------------------------------------
@@ -406,18 +411,24 @@ KSModul* loadModule(KSModul& container, TInOut& stream, const KStructSource& sou
         raiseReadFailure(source);
     }
     if (announce) announce();
-    KChangeBracket change(&doc);
-    const int32_t before = container.childCount();
-    try {
-        KSModul* node = readModuleInto(container, bytes, source, true);
-        dropUnboundAudioNodes(container, before);
-        return container.childIndex(node) >= 0 ? node : nullptr;
-    } catch (const TError&) {
-        // Only reached when the engine refuses: the checked file cannot fail here.
-        while (container.childCount() > before)
-            container.deleteChild(container.child(container.childCount() - 1));
-        raiseReadFailure(source);
+    KSModul* node = nullptr;
+    int32_t dropped = 0;
+    {
+        KChangeBracket change(&doc);
+        const int32_t before = container.childCount();
+        try {
+            node = readModuleInto(container, bytes, source, true);
+            if (container.childIndex(node) < 0) node = nullptr;
+            if (node) dropped = dropNestedAudioNodes(*node);
+        } catch (const TError&) {
+            // Only reached when the engine refuses: the checked file cannot fail here.
+            while (container.childCount() > before)
+                container.deleteChild(container.child(container.childCount() - 1));
+            raiseReadFailure(source);
+        }
     }
+    if (dropped > 0) showMessage(msgAudioInOutInMacros);
+    return node;
 }
 
 // --- Paste -------------------------------------------------------------------------------
@@ -443,33 +454,47 @@ void mergeModuleFile(KSModul& container, TPnt& pastePos, TInOut& stream,
         raiseError(msgTooManyPorts);
 
     if (announce) announce();
-    KChangeBracket change(&doc);
-    const int32_t before = container.childCount();
-    try {
-        mergeInto(container, bytes, source, true);
-    } catch (const TError&) {
-        while (container.childCount() > before)
-            container.deleteChild(container.child(container.childCount() - 1));
-        raiseReadFailure(source);
-    }
-    // Top-left corner of the pasted nodes at the paste position.
-    if (container.childCount() > before) {
-        TPnt corner = container.child(before)->pos;
-        for (int32_t i = before; i < container.childCount(); ++i) {
-            corner.x = std::min(corner.x, container.child(i)->pos.x);
-            corner.y = std::min(corner.y, container.child(i)->pos.y);
+    int32_t dropped = 0;
+    {
+        KChangeBracket change(&doc);
+        const int32_t before = container.childCount();
+        try {
+            mergeInto(container, bytes, source, true);
+        } catch (const TError&) {
+            while (container.childCount() > before)
+                container.deleteChild(container.child(container.childCount() - 1));
+            raiseReadFailure(source);
         }
-        const auto shift = [](int32_t v, int32_t from, int32_t to) {
-            return static_cast<int32_t>(
-                std::clamp<int64_t>(int64_t{v} - from + to, INT32_MIN, INT32_MAX));
-        };
-        for (int32_t i = before; i < container.childCount(); ++i) {
-            TPnt& p = container.child(i)->pos;
-            p.x = shift(p.x, corner.x, pastePos.x);
-            p.y = shift(p.y, corner.y, pastePos.y);
+        // Top-left corner of the pasted nodes at the paste position.
+        if (container.childCount() > before) {
+            TPnt corner = container.child(before)->pos;
+            for (int32_t i = before; i < container.childCount(); ++i) {
+                corner.x = std::min(corner.x, container.child(i)->pos.x);
+                corner.y = std::min(corner.y, container.child(i)->pos.y);
+            }
+            const auto shift = [](int32_t v, int32_t from, int32_t to) {
+                return static_cast<int32_t>(
+                    std::clamp<int64_t>(int64_t{v} - from + to, INT32_MIN, INT32_MAX));
+            };
+            for (int32_t i = before; i < container.childCount(); ++i) {
+                TPnt& p = container.child(i)->pos;
+                p.x = shift(p.x, corner.x, pastePos.x);
+                p.y = shift(p.y, corner.y, pastePos.y);
+            }
+        }
+        pastePos.x += kPasteStep;
+        pastePos.y += kPasteStep;
+        // An Audio In/Out the reader left unbound goes; pasted containers keep none.
+        for (int32_t i = before; i < container.childCount();) {
+            KSModul* c = container.child(i);
+            c->loadMark = kLoadMarkNone;
+            if ((c->isAudioIn() || c->isAudioOut()) && !c->modType) {
+                container.deleteChild(c);
+                continue;
+            }
+            if (c->isContainer()) dropped += dropNestedAudioNodes(*c);
+            ++i;
         }
     }
-    pastePos.x += kPasteStep;
-    pastePos.y += kPasteStep;
-    dropUnboundAudioNodes(container, before);
+    if (dropped > 0) showMessage(msgAudioInOutInMacros);
 }

@@ -1,6 +1,8 @@
 // Module, port and wire views of the structure window.
 #include "vornak/structviews.h"
 
+#include <algorithm>
+
 #include <QMenu>
 #include <QPainter>
 
@@ -189,7 +191,7 @@ QString TModView::hint(QPoint) const {
 }
 
 void TModView::contextMenu(const DMouse& m) {
-    if (auto menu = m_wnd.owner.moduleMenu(*this)) menu->exec(m_wnd.mapToGlobal(m.pos));
+    if (auto menu = m_wnd.owner.moduleMenu(*this)) menu->exec(m_wnd.globalOf(m.pos));
 }
 
 void TModView::mouseDouble(const DMouse&) {
@@ -260,7 +262,7 @@ void TPortView::mouseRelease(const DMouse& m) {
 }
 
 void TPortView::contextMenu(const DMouse& m) {
-    if (auto menu = m_wnd.owner.portMenu(*this)) menu->exec(m_wnd.mapToGlobal(m.pos));
+    if (auto menu = m_wnd.owner.portMenu(*this)) menu->exec(m_wnd.globalOf(m.pos));
 }
 
 // --- Wire -------------------------------------------------------------------------------
@@ -297,18 +299,33 @@ QString TWireView::hint(QPoint) const {
     const KModRun* run = source.run;
     if (!run || from.out->index < 0) return QStringLiteral("Inactive");
     const int32_t word = from.out->index;
-    if (!from.out->isPoly() || !source.instr()) return qs(formatValueShort(run->out(0, word)));
+    if (!from.out->isPoly() || !source.instr()) return tracked(0, run->out(0, word));
     QStringList lines;
     const KInstr& instr = *source.instr();
     for (int32_t v = 0; v < instr.voices(); ++v) {
         const int32_t key = instr.key[static_cast<size_t>(v)];
         const QString head =
             key == kFreeKey ? QStringLiteral("Note: Off, ") : QString("Note:%1, ").arg(key, 4);
-        lines << head + qs(formatValueShort(run->out(v, word)));
+        lines << head + tracked(v, run->out(v, word));
     }
     return lines.join('\n');
 }
 
+void TWireView::hintOpened() {
+    m_seen.fill({});
+}
+
+QString TWireView::tracked(int32_t voice, float value) const {
+    const QString now = qs(formatValueShort(value));
+    if (voice < 0 || voice >= static_cast<int32_t>(m_seen.size())) return now;
+    TSeen& seen = m_seen[static_cast<size_t>(voice)];
+    if (!seen.any) seen = {true, value, value};
+    seen.low = std::min(seen.low, value);
+    seen.high = std::max(seen.high, value);
+    if (seen.low == seen.high) return now;
+    return qs(formatValueShort(seen.low)) + " ..." + qs(formatValueShort(seen.high));
+}
+
 void TWireView::contextMenu(const DMouse& m) {
-    if (auto menu = m_wnd.owner.wireMenu(*this)) menu->exec(m_wnd.mapToGlobal(m.pos));
+    if (auto menu = m_wnd.owner.wireMenu(*this)) menu->exec(m_wnd.globalOf(m.pos));
 }

@@ -2,6 +2,7 @@
 // per port as its children, and one TWireView per wire.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -84,9 +85,21 @@ class TWireView : public TVornakView {
     bool mayStartMove(QPoint) const override { return false; }
     bool hits(QPoint pos) const override;
     void paint(QPainter& p) override;
+    // The source's live values, one line per voice of a polyphonic source; while the
+    // hint stays open each voice's lowest and highest value are tracked, and a voice
+    // whose value changed shows "<lowest> ...<highest>".
     QString hint(QPoint) const override;
+    void hintOpened() override;
     void contextMenu(const DMouse& m) override;
 
   private:
+    // The value shown for a voice, with its range since the hint opened.
+    QString tracked(int32_t voice, float value) const;
+
     TStructView& m_wnd;
+    struct TSeen {
+        bool any = false;
+        float low = 0.0f, high = 0.0f;
+    };
+    mutable std::array<TSeen, 64> m_seen; // per voice, while the hint is open
 };

@@ -110,7 +110,7 @@ void TStructView::viewsMoved() {
         const QRect before = w->windowRect();
         w->updateGeometry();
         if (before != w->windowRect())
-            update(before.united(w->windowRect()).adjusted(-1, -1, 1, 1));
+            updateArea(before.united(w->windowRect()).adjusted(-1, -1, 1, 1));
     }
 }
 
@@ -118,8 +118,12 @@ void TStructView::setInsertPoint(QPoint p) {
     owner.setInsertPoint(p);
 }
 
+void TStructView::originMoved(QPoint shift) {
+    owner.followOrigin(shift);
+}
+
 void TStructView::backgroundContextMenu(const DMouse& m) {
-    if (auto menu = owner.backgroundMenu()) menu->exec(mapToGlobal(m.pos));
+    if (auto menu = owner.backgroundMenu()) menu->exec(globalOf(m.pos));
 }
 
 void TStructView::startWire(TPortView& port) {
@@ -132,9 +136,9 @@ void TStructView::startWire(TPortView& port) {
 
 void TStructView::dragWire(QPoint pos) {
     if (!m_wireFrom) return;
-    update(QRect(m_wireFrom->anchor(), m_wireEnd).normalized().adjusted(-2, -2, 2, 2));
+    updateArea(QRect(m_wireFrom->anchor(), m_wireEnd).normalized().adjusted(-2, -2, 2, 2));
     m_wireEnd = pos;
-    update(QRect(m_wireFrom->anchor(), m_wireEnd).normalized().adjusted(-2, -2, 2, 2));
+    updateArea(QRect(m_wireFrom->anchor(), m_wireEnd).normalized().adjusted(-2, -2, 2, 2));
 }
 
 void TStructView::endWire(QPoint pos) {
@@ -157,7 +161,7 @@ void TStructView::endWire(QPoint pos) {
 
 void TStructView::mousePressEvent(QMouseEvent* event) {
     if (m_wireFrom && m_wireByClick) {
-        if (event->button() == Qt::LeftButton) endWire(event->position().toPoint());
+        if (event->button() == Qt::LeftButton) endWire(windowPointOf(event->position().toPoint()));
         return;
     }
     TVornakWnd::mousePressEvent(event);
@@ -165,7 +169,7 @@ void TStructView::mousePressEvent(QMouseEvent* event) {
 
 void TStructView::mouseMoveEvent(QMouseEvent* event) {
     if (m_wireFrom && m_wireByClick) {
-        dragWire(event->position().toPoint());
+        dragWire(windowPointOf(event->position().toPoint()));
         return;
     }
     TVornakWnd::mouseMoveEvent(event);
@@ -501,6 +505,12 @@ void TStructWnd::storeState() {
     }
     m_container.structScroll = {horizontalScrollBar()->value(), verticalScrollBar()->value()};
     m_container.windowState[1] = 1; // open; closing clears it
+}
+
+void TStructWnd::followOrigin(QPoint shift) {
+    resizeContent();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + shift.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + shift.y());
 }
 
 void TStructWnd::placeSubWindow(QMdiSubWindow& sub) {

@@ -61,6 +61,7 @@ class TStructView : public TVornakWnd {
     void selectionChanged() override;
     void viewsMoved() override;
     void setInsertPoint(QPoint p) override;
+    void originMoved(QPoint shift) override;
     void backgroundContextMenu(const DMouse& m) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -127,6 +128,9 @@ class TStructWnd : public QScrollArea, public ICommandTarget, public IStructWnd 
     void storeState();
     // Places the sub-window at the container's stored rectangle.
     void placeSubWindow(QMdiSubWindow& sub);
+    // The drawing surface grew to the left or up by `shift` (a module went to a
+    // negative position): the scroll position follows, so nothing jumps.
+    void followOrigin(QPoint shift);
     // The application closes the window itself (it keeps the container's state).
     void detachFromApp() { m_detached = true; }
 

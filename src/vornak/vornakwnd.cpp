@@ -140,7 +140,7 @@ void TVornakWnd::backgroundMove(const DMouse& m) {
     const QRect before = band();
     m_bandEnd = m.pos;
     const QRect r = band();
-    update(before.united(r).adjusted(-2, -2, 2, 2));
+    updateArea(before.united(r).adjusted(-2, -2, 2, 2));
     if (r.width() == 0 || r.height() == 0) return;
     for (TVornakView* v : vornakViews()) {
         const bool in = v->windowRect().intersects(r);
@@ -151,7 +151,7 @@ void TVornakWnd::backgroundMove(const DMouse& m) {
 
 void TVornakWnd::backgroundRelease(const DMouse&) {
     if (!m_bandActive) return;
-    update(band().adjusted(-2, -2, 2, 2));
+    updateArea(band().adjusted(-2, -2, 2, 2));
     m_bandActive = false;
 }
 
