@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Drives the real desktop program under a private X server (Xvfb) with xdotool, as a
-# user would: open an ensemble, start a new one, insert a module, draw a wire, save
-# the structure as an instrument and insert it, open its structure window, delete the
-# instrument while its window is open, undo, save, exit. Fails when the program
-# crashes, aborts, prints an error, leaves a file unwritten or does not exit cleanly.
+# user would: open an ensemble, play a note on the computer keyboard (heard on a
+# private JACK server and recorded by jack_capture), start a new ensemble, insert a
+# module, draw a wire, save the structure as an instrument and insert it, open its
+# structure window, delete the instrument while its window is open, undo, save, exit.
+# Fails when the program crashes, aborts, prints an error, stays silent, leaves a file
+# unwritten or does not exit cleanly.
 #
 # Usage: scripts/ui-smoke.sh [PROGRAM]   (default: the build's quarvel)
-# The program runs on its own settings, temporary and runtime folders; the X server
-# and the program are started here and stopped by their process ids.
+# The program runs on its own settings, home, temporary and runtime folders; the X
+# server, the JACK server (dummy backend), the recorder and the program are started
+# here and stopped by their process ids.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -16,9 +19,13 @@ program="${1:-$QUARVEL_BUILD/src/vornak/quarvel}"
 
 scratch="$(mktemp -d)"
 xvfb_pid=""
+jackd_pid=""
+capture_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$capture_pid" ] && kill "$capture_pid" 2>/dev/null || true
+  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -44,13 +51,25 @@ export DISPLAY="$display"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.2; done
 xdotool getmouselocation >/dev/null 2>&1 || fail "the X server did not start"
 
-mkdir -m 700 "$scratch/config" "$scratch/tmp" "$scratch/runtime" "$scratch/work"
+mkdir -m 700 "$scratch/config" "$scratch/tmp" "$scratch/runtime" "$scratch/work" \
+  "$scratch/home" "$scratch/xdg-config" "$scratch/xdg-data"
+export QUARVEL_CONFIG_DIR="$scratch/config" TMPDIR="$scratch/tmp" \
+  XDG_RUNTIME_DIR="$scratch/runtime" HOME="$scratch/home" \
+  XDG_CONFIG_HOME="$scratch/xdg-config" XDG_DATA_HOME="$scratch/xdg-data"
+
+# A JACK server of this run alone, on the dummy backend; the program and the recorder
+# find it by its name.
+export JACK_NO_START_SERVER=1 JACK_DEFAULT_SERVER="ui-smoke-$$"
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 44100 -p 256 \
+  >"$scratch/jackd.log" 2>&1 &
+jackd_pid=$!
+timeout 15 jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+
 # A known place for the main window and no toolbars: the structure view's origin is
-# then at a fixed screen point.
+# then at a fixed screen point. The program plays through the JACK port.
 printf '%s\n' MainX=0 MainY=0 MainW=1000 MainH=700 ShowEnsembleBox=0 ShowInstrumentBox=0 \
-  ReloadLastEns=0 UndoEnabled=1 >"$scratch/config/Vornak 2.0 Demo.conf"
-QUARVEL_CONFIG_DIR="$scratch/config" TMPDIR="$scratch/tmp" XDG_RUNTIME_DIR="$scratch/runtime" \
-  "$program" >"$scratch/stdout" 2>"$scratch/stderr" &
+  ReloadLastEns=0 UndoEnabled=1 AudioPort=AudioWerk >"$scratch/config/Vornak 2.0 Demo.conf"
+"$program" >"$scratch/stdout" 2>"$scratch/stderr" &
 app_pid=$!
 
 # Waits until a window of that title is shown (dialogs are windows of their own).
@@ -84,18 +103,18 @@ file_dialog() {
   xdotool key Return
   pause 1.5
 }
-# A message box of the program (captioned "Quarvel Demo") is closed with OK: reading
-# back the undo snapshot of an instrument that holds an Audio In and Out says that
-# wires were deleted; the run goes on.
-dismiss_message() {
-  local box
-  box=$(xdotool search --onlyvisible --name '^Quarvel Demo$' 2>/dev/null | head -1)
-  if [ -n "$box" ]; then
-    echo "ui-smoke: the program showed a message (closed with OK)"
-    xdotool windowfocus --sync "$box" key Return
-    pause
-  fi
+# The program's message box (captioned "Quarvel Demo"), if one is shown.
+message_box() { xdotool search --onlyvisible --name '^Quarvel Demo$' 2>/dev/null | head -1; }
+# A message the step must show, closed with OK.
+expect_message() {
+  timeout 10 xdotool search --sync --onlyvisible --name '^Quarvel Demo$' >/dev/null ||
+    fail "$1 showed no message"
+  xdotool windowfocus --sync "$(message_box)" key Return
+  pause
 }
+no_message() { [ -z "$(message_box)" ] || fail "$1 showed a message"; }
+# The peak level of a recording (0 to 1) in a stretch of it.
+peak() { sox "$1" -n trim "$2" "$3" stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }'; }
 expect_file() { [ -s "$1" ] || fail "$2 did not write $1"; }
 
 wait_window "Quarvel Demo - Untitled"
@@ -109,6 +128,26 @@ xdotool key o Return # "&Open..." shares its letter with "&Overwrite Audio"
 file_dialog "Open" "$QUARVEL_ROOT/Library/Ensembles/Echo.ens"
 wait_window "Quarvel Demo - Echo.ens"
 alive "open"
+
+# Play: Y (A4) held for a second on the computer keyboard, recorded from the
+# program's first output; silent before the key, sounding after it.
+timeout 10 jack_lsp 2>/dev/null | grep -qx 'quarvel:out_1' ||
+  fail "the program is not on the JACK server"
+click_view 400 260
+jack_capture --daemon -d 3 -p quarvel:out_1 "$scratch/note.wav" >"$scratch/capture.log" 2>&1 &
+capture_pid=$!
+pause 0.8
+xdotool keydown y
+pause 1
+xdotool keyup y
+wait "$capture_pid" || fail "jack_capture failed: $(cat "$scratch/capture.log")"
+capture_pid=""
+[ -s "$scratch/note.wav" ] || fail "nothing was recorded"
+before=$(peak "$scratch/note.wav" 0 0.5)
+during=$(peak "$scratch/note.wav" 0.9 1)
+awk -v b="$before" -v d="$during" 'BEGIN { exit !(b < 0.001 && d > 0.02) }' ||
+  fail "the note was not heard (peak $before before the key, $during while held)"
+alive "play"
 
 # New: File - New Ensemble (nothing changed: no question).
 click_view 400 260
@@ -147,6 +186,9 @@ xdotool key alt+i
 pause 0.4
 xdotool key Up Return
 file_dialog "Open Instrument" "$scratch/work/voice.ism"
+# Saved from the top structure, the file holds the Audio In and Out, which an
+# inserted instrument cannot keep: the program says so.
+expect_message "inserting an instrument that holds an Audio In and Out"
 click_view 330 276
 click_view 330 276 3
 pause 0.4
@@ -163,7 +205,7 @@ click_view 400 260
 alive "delete an open container"
 xdotool key ctrl+z
 pause 1.5
-dismiss_message
+no_message "undo"
 click_view 400 260
 alive "undo"
 
@@ -187,4 +229,4 @@ app_pid=""
 if grep -qiE 'terminate called|abort|segmentation|assert|error' "$scratch/stderr"; then
   fail "the program reported a fault"
 fi
-echo "ui-smoke: open, new, insert, wire, save window, insert file, delete an open container, undo, save and exit passed"
+echo "ui-smoke: open, play, new, insert, wire, save window, insert file, delete an open container, undo, save and exit passed"
