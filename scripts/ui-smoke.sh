@@ -147,6 +147,7 @@ before=$(peak "$scratch/note.wav" 0 0.5)
 during=$(peak "$scratch/note.wav" 0.9 1)
 awk -v b="$before" -v d="$during" 'BEGIN { exit !(b < 0.001 && d > 0.02) }' ||
   fail "the note was not heard (peak $before before the key, $during while held)"
+echo "ui-smoke: the note was recorded (peak $before before the key, $during while held)"
 alive "play"
 
 # New: File - New Ensemble (nothing changed: no question).
