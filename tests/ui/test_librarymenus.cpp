@@ -128,14 +128,19 @@ TEST_F(LibraryMenusTest, ChosenItemsInsertTheirFileIntoTheStructure) {
     // Both sit where the structure's insert point put them, one after the other.
     EXPECT_EQ(instrument.pos.x - macro.pos.x, 16);
 
-    // Every shipped instrument inserts from its item.
-    for (const int32_t id : app->library().ids(TLibraryMenus::kInstruments)) {
-        SCOPED_TRACE(app->library().fileOf(id).toStdString());
-        const int32_t n = childCount();
-        ASSERT_TRUE(run(id));
-        ASSERT_EQ(childCount(), n + 1);
-        EXPECT_TRUE(top().child(n)->isInstrument());
-    }
+    // Every shipped instrument and macro inserts from its item.
+    app->folders().set(TFolders::kMacroDir, TStr(shipped("Macros").c_str()));
+    app->rebuildLibrary();
+    for (const auto kind : {TLibraryMenus::kInstruments, TLibraryMenus::kMacros})
+        for (const int32_t id : app->library().ids(kind)) {
+            SCOPED_TRACE(app->library().fileOf(id).toStdString());
+            const int32_t n = childCount();
+            ASSERT_TRUE(run(id));
+            ASSERT_EQ(childCount(), n + 1);
+            EXPECT_EQ(top().child(n)->isInstrument(), kind == TLibraryMenus::kInstruments);
+            EXPECT_EQ(top().child(n)->isMacro(), kind == TLibraryMenus::kMacros);
+        }
+    EXPECT_EQ(app->library().ids(TLibraryMenus::kMacros).size(), 5u);
 }
 
 TEST_F(LibraryMenusTest, WithoutAStructureWindowTheEnsemblesOwnStructureTakesTheFile) {
