@@ -1,7 +1,7 @@
 // quarvel-shots ENSEMBLE OUTDIR [SAMPLE...]: pictures of the desktop program for the
 // documentation, made by the program itself: the main window with a demo ensemble, a
-// nested macro, a structure window's context menu, and property dialogs (a fader, a
-// delay, the instrument, and a Sampler's map holding the samples given), the
+// nested macro, a structure window's context menu, a wire's hint, property dialogs
+// (a fader, a delay, the instrument, and a Sampler's map holding the samples given), the
 // preferences' pages and the control box over the ensemble playing a chord. Run
 // offscreen (QT_QPA_PLATFORM=offscreen).
 #include <cstdio>
@@ -25,6 +25,8 @@
 #include "midi/midiio.h"
 #include "mod/mod.h"
 #include "mod/typenumbers.h"
+#include "sky/app.h"
+#include "sky/hint.h"
 #include "sky/mainframe.h"
 #include "sky/prpsheet.h"
 #include "sky/toolbars.h"
@@ -117,6 +119,27 @@ bool shootDialogs(KEnsemble& ens, const QDir& out, const QStringList& samples) {
     return shootSheet(page.sheet(), 2, out.filePath("selected-sample.png")) && ok;
 }
 
+// A wire's hint, as the pointer rests on the wire, over the window.
+bool shootWireHint(DMainFrame& frame, TStructWnd& top, const QDir& out) {
+    DHint& hint = DApp::instance()->hint();
+    hint.setActive(false); // the picture places the pointer itself
+    for (TWireView* w : top.wireViews()) {
+        const QPoint at = (w->from.anchor() + w->to.anchor()) / 2;
+        if (top.view().viewAt(at) != w) continue; // the wire runs under a box there
+        hint.check(&top.view(), at);
+        hint.check(&top.view(), at);
+        if (!hint.isOpen()) continue;
+        QPixmap shot = grabFrame(frame);
+        {
+            QPainter p(&shot);
+            p.drawPixmap(frame.mapFromGlobal(hint.pos()), hint.grab());
+        }
+        hint.close();
+        return save(shot, out.filePath("wire-hint.png"));
+    }
+    return false;
+}
+
 // The structure's context menu with its Instruments submenu open, over the window.
 bool shootLibraryMenu(DMainFrame& frame, TStructWnd& top, const QDir& out) {
     std::unique_ptr<QMenu> menu = top.backgroundMenu();
@@ -190,7 +213,8 @@ bool shootControlBox(TVornak& app, const QDir& out) {
 int main(int argc, char** argv) {
     if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
         std::fputs("Usage: quarvel-shots ENSEMBLE OUTDIR [SAMPLE...]\n"
-                   "Writes main-window.png, nested-macro.png, context-menu.png and the\n"
+                   "Writes main-window.png, nested-macro.png, context-menu.png,\n"
+                   "wire-hint.png and the\n"
                    "property dialogs fader-properties.png, delay-properties.png,\n"
                    "instrument-properties.png, sample-map.png and selected-sample.png\n"
                    "(the map holding the SAMPLE files), the preferences' pages\n"
@@ -238,6 +262,7 @@ int main(int argc, char** argv) {
     }
     menu->hide();
     ok = save(shot, out.filePath("context-menu.png")) && ok;
+    ok = shootWireHint(frame, *top, out) && ok;
 
     QStringList samples;
     for (int i = 3; i < argc; ++i)
