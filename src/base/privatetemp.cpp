@@ -53,10 +53,11 @@ void setTempRoot(const TStr& root) {
 }
 
 const TStr& privateTempFolder() {
-    static const TStr folder = [] {
-        gFolderMade = true;
-        return makeFolder();
-    }();
+    static TStr folder;
+    // Made on first use, and again when a cleaner of temporary files removed it while
+    // the program ran (through the same checks).
+    if (!gFolderMade || !isFolder(folder)) folder = makeFolder();
+    gFolderMade = true;
     return folder;
 }
 

@@ -27,7 +27,8 @@ TStr defaultTempRoot();
 // counts.
 void setTempRoot(const TStr& root);
 
-// The private folder, made on first use. Without a trailing "/".
+// The private folder, made on first use and made again when it has gone. Without a
+// trailing "/".
 const TStr& privateTempFolder();
 
 // The check applied to an existing folder, for tests: a real folder (no link) owned

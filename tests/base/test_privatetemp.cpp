@@ -86,6 +86,14 @@ TEST(PrivateTempFolder, MadeOwnerOnlyUnderTheRoot) {
     EXPECT_EQ(made.rfind(expected + "-", 0), 0u) << made;
     EXPECT_EQ(modeOf(made), 0700u);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+
+    // A cleaner of temporary files removes the folder while the program runs: the next
+    // use makes a private one again, still not through the link.
+    std::filesystem::remove_all(made);
+    const std::string again = privateTempFolder().c_str();
+    EXPECT_EQ(again.rfind(expected + "-", 0), 0u) << again;
+    EXPECT_EQ(modeOf(again), 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
 TEST(PrivateTempFolder, DefaultRootFollowsTheEnvironment) {
