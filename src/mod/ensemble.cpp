@@ -83,6 +83,7 @@ void KEnsemble::beginChange() {
 
 void KEnsemble::endChange() {
     if (m_changeDepth <= 0 || --m_changeDepth > 0) return;
+    ++m_changeCount;
     retraceAll();
     if (!m_engine) return;
     IEngineHooks* engine = m_engine;

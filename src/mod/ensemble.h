@@ -59,6 +59,9 @@ class KEnsemble : public TShared {
     void beginChange();
     void endChange();
     int32_t changeDepth() const { return m_changeDepth; }
+    // Counts the outermost change brackets ended: windows that show the tree look
+    // whether it moved on since they last drew it.
+    uint32_t changeCount() const { return m_changeCount; }
     // Traces every input of the tree (the end-change step, also used by the loader).
     void retraceAll();
 
@@ -114,6 +117,7 @@ class KEnsemble : public TShared {
     IAudioChannels* m_audio = nullptr;
     IMidiRegistry* m_midi = nullptr;
     int32_t m_changeDepth = 0;
+    uint32_t m_changeCount = 0;
     bool m_saved = true;
     KSModul* m_monitored = nullptr;
     KOutPort* m_monLeft = nullptr;

@@ -9,10 +9,14 @@
 //   they drop every view and close, so no view outlives what it shows;
 // - a container whose ports are added or removed (a terminal inside it came or went)
 //   tells the structure window that shows it as a box, which drops the views of the
-//   old ports at once and builds them again from the model.
+//   old ports at once and builds them again from the model;
+// - every node that is destroyed also tells the panel windows of the containers above
+//   it, which drop its control views at once.
 //
 // Thread: user-interface thread only (the model's edits run there).
 #pragma once
+
+class KSModul;
 
 class INodeWindow {
   public:
@@ -34,6 +38,11 @@ class IStructWnd : public INodeWindow {
 };
 
 class IPanelWnd : public INodeWindow {
+  public:
+    // A module of the tree below the panel's container is about to be destroyed: its
+    // views on the panel go at once.
+    virtual void moduleGoing(const KSModul& module) = 0;
+
   protected:
     ~IPanelWnd() = default;
 };

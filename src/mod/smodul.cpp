@@ -62,6 +62,8 @@ KSModul::~KSModul() {
     // The windows go while everything they show still exists.
     if (IStructWnd* wnd = std::exchange(structWnd, nullptr)) wnd->nodeGoing();
     if (IPanelWnd* wnd = std::exchange(panelWnd, nullptr)) wnd->nodeGoing();
+    for (KSModul* p = parent; p; p = p->parent)
+        if (p->panelWnd) p->panelWnd->moduleGoing(*this);
     // Children first: their wires to this node's terminals and to each other unhook
     // while both ends still exist.
     for (int32_t i = m_childCount - 1; i >= 0; --i)

@@ -253,6 +253,10 @@ void scopeGraph(const KModRun& run, TGraphColumns& columns) {
     }
 }
 
+float scopeLevelOffset(const KModRun& run) {
+    return run.out(0, kScopeYp);
+}
+
 // Listed in the registry (routines.cpp); extern so that the constant has external
 // linkage.
 extern const KRoutineFamily kDisplayFamily = {"lamps, meters and the Scope", kBindings,

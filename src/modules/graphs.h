@@ -33,3 +33,6 @@ TGraphRoutine graphRoutine(int32_t group, int32_t type);
 void filterGraph(const KModRun& run, TGraphColumns& columns);
 void envelopeGraph(const KModRun& run, TGraphColumns& columns);
 void scopeGraph(const KModRun& run, TGraphColumns& columns);
+// The Scope's vertical offset ("YP"): its zero line is drawn at (1 - YP) / 2 of the
+// height from the top.
+float scopeLevelOffset(const KModRun& run);

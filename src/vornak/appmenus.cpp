@@ -87,12 +87,18 @@ void TVornak::buildMenus() {
     f.addItem(window, kCmdGotoParent, "Goto Pa&rent\tCtrl+P");
     f.addItem(window, kCmdProperties, "Pr&operties\tAlt+Enter");
     window->addSeparator();
+    f.addItem(window, kCmdStoreSnapshot, "Store Snapshot\tCtrl+T");
+    f.addItem(window, kCmdLearn, "Learn\tCtrl+I");
+    f.addItem(window, kCmdLock, "Lock\tCtrl+L");
+    window->addSeparator();
     f.addItem(window, kCmdEnsembleToolbar, "Hide &Ensemble Toolbar");
     f.addItem(window, kCmdInstrumentToolbar, "Hide I&nstrument Toolbar");
     f.addItem(window, kCmdShowHints, "Sho&w Hints\tCtrl+H");
     window->addSeparator();
     f.addItem(window, kCmdShowEnsemble, "Show Ensemble");
+    f.addItem(window, kCmdCloseAllPanels, "C&lose All Panels");
     f.addItem(window, kCmdCloseAllStructures, "Close &All Structures");
+    f.addItem(window, kCmdAllPanelsToFront, "All Panels to &Front");
     window->addSeparator();
     f.addItem(window, kCmdCascade, "&Cascade");
     f.addItem(window, kCmdTileHorizontally, "Tile &Horizontally");

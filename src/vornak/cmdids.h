@@ -97,4 +97,12 @@ enum TCmdId : int32_t {
     kCmdPortMute = 4002,
     kCmdPortProperties = 4003,
     kCmdWireDelete = 4000,
+
+    // --- Context menus of the panel's control views (their own tables) -----------------
+    kCmdCtrlProperties = 4000,
+    kCmdCtrlSaveAs = 4006,
+    kCmdCtrlStructure = 4007,
+    kCmdCtrlPanel = 4008,
+    kCmdCtrlMute = 4009,
+    kCmdCtrlSolo = 4010,
 };

@@ -137,6 +137,7 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
     });
     t.add(kCmdModuleProperties, [this, &m] { openModuleProperties(m, this); });
     t.add(kCmdModuleStructure, [this, &m] { m_app.windows().openStructure(m); });
+    t.add(kCmdModulePanel, [this, &m] { m_app.windows().openPanelFor(m); });
     t.add(
         kCmdModuleMute,
         [this, &m, &ens] {
@@ -235,6 +236,8 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
 void TStructWnd::moduleDefault(TModView& view) {
     if (view.module.isMacro())
         m_app.windows().openStructure(view.module);
+    else if (view.module.isInstrument())
+        m_app.windows().openPanel(view.module);
     else if (!view.module.isInstrument() && !view.module.isAudioIn() && !view.module.isAudioOut())
         openModuleProperties(view.module, this);
 }

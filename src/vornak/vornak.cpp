@@ -87,6 +87,15 @@ TVornak::TVornak(const TStartOptions& options) {
     runGuarded([&] { m_document->chooseAtStart(options.file, options.askRestore); });
     setControlRate(200);
 
+    // What MIDI input leaves for this thread (a learn switched off, a recall by program
+    // change, a switch moved by a controller) is done on the next tick.
+    timers().add(
+        DTimerSet::kTickMs,
+        [](void*) -> int32_t {
+            if (gVornak && gVornak->m_midi->deferredPending()) gVornak->m_midi->processDeferred();
+            return 1;
+        },
+        nullptr);
     // Menu items follow their enablers four times a second, so that shortcuts do too.
     timers().add(
         250,

@@ -3,7 +3,7 @@
 // its toolbars, and one owner per concern:
 // - document(): the document and its files (new, open, save, recent files, the
 //   save-changes question, the start-up choice, undo snapshots);
-// - windows(): the editing windows (structure windows now, panel windows to come) and
+// - windows(): the editing windows (structure and panel windows) and
 //   the Window menu's commands on all of them;
 // - piano(): the computer keyboard as a note source;
 // - folders(): the folder and path settings;

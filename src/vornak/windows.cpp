@@ -4,10 +4,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "base/filename.h"
 #include "mod/mod.h"
+#include "mod/structfile.h"
+#include "mod/undo.h"
 #include "sky/commands.h"
 #include "sky/mainframe.h"
 #include "vornak/cmdids.h"
+#include "vornak/folders.h"
+#include "vornak/panelctrl.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
 
@@ -38,6 +43,17 @@ void TWindows::registerCommands(DCommandTable& t) {
         kCmdShowEnsemble, [this, &top] { openStructure(top); },
         [this, &top] { return !structureOf(top); });
     t.add(kCmdCloseAllStructures, [this] { closeAllStructures(); });
+    t.add(kCmdCloseAllPanels, [this] { closeAllPanels(); });
+    t.add(kCmdAllPanelsToFront, [this] { allPanelsToFront(); });
+    // Goto Panel from a structure window (or from nowhere: the ensemble's panel); a
+    // panel window registers its own Ctrl+B, back to the structure.
+    const auto gotoPanel = [this] {
+        auto* wnd = dynamic_cast<TStructWnd*>(m_app.activeChild());
+        openPanelFor(wnd ? wnd->container() : *m_app.ensemble().top());
+    };
+    t.add(kCmdGotoPanel, gotoPanel);
+    t.setText(kCmdGotoPanel, [] { return QStringLiteral("Goto &Panel\tCtrl+B"); });
+    t.add(kCmdSwitchPanelStructure, gotoPanel);
     QMdiArea* mdi = m_app.mainFrame().mdi();
     // Cascade and Arrange Icons cascade the windows (none is ever minimised to an icon).
     for (const int32_t id : {kCmdCascade, kCmdArrangeIcons})
@@ -84,9 +100,57 @@ std::vector<KSModul*> TWindows::openContainers() const {
     return open;
 }
 
+TPanelWnd* TWindows::openPanel(KSModul& container, bool record) {
+    QMdiArea* mdi = m_app.mainFrame().mdi();
+    if (TPanelWnd* wnd = panelOf(container)) {
+        mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(wnd->parentWidget()));
+        return wnd;
+    }
+    if (record) container.ensemble->undo().recordNow(kUndoOpenPanel, &container);
+    auto* wnd = new TPanelWnd(*this, container); // records itself in the container
+    QMdiSubWindow* sub = m_app.mainFrame().addChild(wnd);
+    wnd->placeSubWindow(*sub);
+    return wnd;
+}
+
+TPanelWnd* TWindows::panelOf(const KSModul& container) const {
+    return static_cast<TPanelWnd*>(container.panelWnd);
+}
+
+TPanelWnd* TWindows::openPanelFor(KSModul& module) {
+    return openPanel(module.isInstrument() ? module : lockOwnerOf(module));
+}
+
+void TWindows::closePanel(KSModul& container) {
+    TPanelWnd* wnd = panelOf(container);
+    if (!wnd) return;
+    wnd->closing();
+    delete wnd->parentWidget(); // the sub-window, and the panel window in it
+}
+
+void TWindows::closeAllPanels() {
+    for (KSModul* node : openPanels())
+        closePanel(*node);
+}
+
+void TWindows::allPanelsToFront() {
+    for (KSModul* node : openPanels())
+        if (QWidget* sub = panelOf(*node)->parentWidget()) sub->raise();
+}
+
+std::vector<KSModul*> TWindows::openPanels() const {
+    std::vector<KSModul*> open;
+    m_app.ensemble().forEachNode([&open](KSModul* node) {
+        if (node->panelWnd) open.push_back(node);
+    });
+    return open;
+}
+
 void TWindows::storeStates() {
     for (const KSModul* node : openContainers())
         structureOf(*node)->storeState();
+    for (const KSModul* node : openPanels())
+        panelOf(*node)->storeState();
 }
 
 void TWindows::reopenStored() {
@@ -102,19 +166,48 @@ void TWindows::reopenStored() {
 void TWindows::detachAll() {
     for (const KSModul* node : openContainers())
         structureOf(*node)->detachFromApp();
+    for (const KSModul* node : openPanels())
+        panelOf(*node)->detachFromApp();
 }
 
 TWindows::TOpenSet TWindows::openSet() const {
     TOpenSet open;
     for (const KSModul* node : openContainers())
-        open.push_back(pathOf(*node));
+        open.structures.push_back(pathOf(*node));
+    for (const KSModul* node : openPanels())
+        open.panels.push_back(pathOf(*node));
     return open;
 }
 
 void TWindows::reopen(const TOpenSet& open) {
-    for (const auto& p : open)
-        if (KSModul* node = nodeAt(*m_app.ensemble().top(), p); node && node->isContainer())
-            openStructure(*node);
+    KSModul& top = *m_app.ensemble().top();
+    for (const auto& p : open.structures)
+        if (KSModul* node = nodeAt(top, p); node && node->isContainer()) openStructure(*node);
+    for (const auto& p : open.panels)
+        if (KSModul* node = nodeAt(top, p); node && (node->isInstrument() || !node->parent))
+            openPanel(*node, false);
+}
+
+TPnt TWindows::takeStructureInsertPoint(KSModul& container) {
+    TStructWnd* wnd = structureOf(container);
+    if (!wnd) return {8, 8};
+    const QPoint p = wnd->insertPoint();
+    wnd->setInsertPoint(p + QPoint(16, 16));
+    return {p.x(), p.y()};
+}
+
+void TWindows::panelSelectionChanged(KSModul&) {
+    // The selection is the modules' own flag: every structure window shows it.
+    for (const KSModul* node : openContainers())
+        structureOf(*node)->view().update();
+}
+
+void TWindows::saveContainerAs(KSModul& container) {
+    const bool instr = container.isInstrument();
+    TFileName name(m_app.folders().get(instr ? TFolders::kInstrWorkDir : TFolders::kMacroWorkDir),
+                   TStr(), 0);
+    if (!name.saveDialog("Save As", instr ? kFileIsm - 1 : kFileMdl - 1)) return;
+    saveModule(container, name.fullPath());
 }
 
 void TWindows::tile(bool horizontally) {

@@ -1,8 +1,9 @@
-// TWindows: the editing windows of the document. A structure window is opened for a
-// container (or brought to the front) and records itself in the container; it closes
-// itself when the container goes (mod/nodewindows.h), so every open window is found
-// by walking the tree. The owner also carries out the Window menu's commands that act
-// on all windows at once and arranges them. Panel windows join here.
+// TWindows: the editing windows of the document. A structure window or a panel window
+// is opened for a container (or brought to the front) and records itself in the
+// container; it closes itself when the container goes (mod/nodewindows.h), so every
+// open window is found by walking the tree. The owner also carries out the Window
+// menu's commands that act on all windows at once and arranges them, and is what a
+// panel window asks for the structure windows, other panels and files.
 //
 // Thread: user-interface thread only.
 #pragma once
@@ -10,17 +11,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "vornak/panelwnd.h"
+
 class DCommandTable;
 class KSModul;
 class TStructWnd;
 class TVornak;
 
-class TWindows {
+class TWindows : public IPanelHost {
   public:
     explicit TWindows(TVornak& app) : m_app(app) {}
 
-    // Show Ensemble, Close All Structures, the arrangements and Goto Parent's
-    // application form.
+    // Show Ensemble, Close All Structures, Close All Panels, All Panels to Front, the
+    // arrangements, and Goto Panel for the structure windows.
     void registerCommands(DCommandTable& table);
 
     // Opens the structure window of a container, or brings it to the front.
@@ -31,6 +34,21 @@ class TWindows {
     void closeAllStructures();
     // The containers whose structure windows are open, parents before children.
     std::vector<KSModul*> openContainers() const;
+
+    // Opens the panel of an instrument or of the top module, or brings it to the
+    // front; `record` announces "Open Panel" (commands do, reopening does not).
+    TPanelWnd* openPanel(KSModul& container, bool record = true);
+    TPanelWnd* panelOf(const KSModul& container) const;
+    // The panel of the container if it is an instrument, else of the instrument that
+    // holds it.
+    TPanelWnd* openPanelFor(KSModul& module);
+    // Closes the panel ("Close Panel"); the container keeps its rectangle.
+    void closePanel(KSModul& container);
+    void closeAllPanels();
+    void allPanelsToFront();
+    // The containers whose panels are open, parents before children.
+    std::vector<KSModul*> openPanels() const;
+
     // Writes every open window's place into its container (before a save).
     void storeStates();
     // Opens the structure windows a loaded file marks open, parents first; the
@@ -41,9 +59,19 @@ class TWindows {
 
     // The open windows as child-number paths from the top, to open them again in a
     // tree that a snapshot has rebuilt.
-    using TOpenSet = std::vector<std::vector<int32_t>>;
+    using TPaths = std::vector<std::vector<int32_t>>;
+    struct TOpenSet {
+        TPaths structures, panels;
+    };
     TOpenSet openSet() const;
     void reopen(const TOpenSet& open);
+
+    // --- What the panel windows ask ----------------------------------------------------
+    void showStructure(KSModul& container) override { openStructure(container); }
+    void showPanel(KSModul& container) override { openPanel(container); }
+    TPnt takeStructureInsertPoint(KSModul& container) override;
+    void panelSelectionChanged(KSModul& container) override;
+    void saveContainerAs(KSModul& container) override;
 
     // Tile Horizontally puts the windows one above the other across the whole width;
     // Tile Vertically puts them side by side across the whole height.

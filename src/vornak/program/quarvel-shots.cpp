@@ -4,12 +4,15 @@
 // (a fader, a delay, the instrument, and a Sampler's map holding the samples given), the
 // preferences' pages and the control box over the ensemble playing a chord. Run
 // offscreen (QT_QPA_PLATFORM=offscreen).
+// quarvel-shots --panels OUTDIR ENSEMBLE...: the ensemble panel of each ensemble, as
+// panel-NAME.png.
 #include <cstdio>
 #include <cstring>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -34,6 +37,7 @@
 #include "vornak/document.h"
 #include "vornak/instrprp.h"
 #include "vornak/modprp.h"
+#include "vornak/panelwnd.h"
 #include "vornak/prefs.h"
 #include "vornak/prpfields.h"
 #include "vornak/samplerprp.h"
@@ -208,11 +212,41 @@ bool shootControlBox(TVornak& app, const QDir& out) {
     return save(whole, out.filePath("playing.png")) && ok;
 }
 
+// The ensemble panel of each file, alone in the frame, grabbed once it is drawn.
+int shootPanels(int argc, char** argv) {
+    if (argc < 4) return 2;
+    TVornak::TStartOptions options;
+    options.askRestore = false;
+    TVornak app(options);
+    DMainFrame& frame = app.mainFrame();
+    frame.resize(1000, 700);
+    frame.show();
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    bool ok = true;
+    for (int i = 3; i < argc; ++i) {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        app.document().openFile(path);
+        app.windows().closeAllStructures();
+        TPanelWnd* panel = app.windows().openPanel(*app.ensemble().top(), false);
+        if (!panel) return 1;
+        QApplication::processEvents();
+        const QString name = QFileInfo(path).completeBaseName().toLower().replace(' ', '-');
+        ok = save(panel->grab(), out.filePath("panel-" + name + ".png")) && ok;
+    }
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--panels") == 0) {
+        QApplication qapp(argc, argv);
+        TSettings::open(TSettings::kDefaultKey);
+        return shootPanels(argc, argv);
+    }
     if (argc < 3 || std::strcmp(argv[1], "--help") == 0) {
         std::fputs("Usage: quarvel-shots ENSEMBLE OUTDIR [SAMPLE...]\n"
+                   "       quarvel-shots --panels OUTDIR ENSEMBLE...\n"
                    "Writes main-window.png, nested-macro.png, context-menu.png,\n"
                    "wire-hint.png and the\n"
                    "property dialogs fader-properties.png, delay-properties.png,\n"
@@ -220,7 +254,8 @@ int main(int argc, char** argv) {
                    "(the map holding the SAMPLE files), the preferences' pages\n"
                    "preferences-*.png, and the control box over the ensemble playing a\n"
                    "chord, control-box.png and playing.png, and the library menu\n"
-                   "library-menu.png.\n",
+                   "library-menu.png. With --panels, writes the ensemble panel of each\n"
+                   "ENSEMBLE as panel-NAME.png.\n",
                    argc == 2 ? stdout : stderr);
         return argc == 2 ? 0 : 2;
     }
