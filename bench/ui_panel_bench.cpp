@@ -42,6 +42,7 @@ class TLonePanelHost final : public IPanelHost {
     TPnt takeStructureInsertPoint(KSModul&) override { return {8, 8}; }
     void panelSelectionChanged(KSModul&) override {}
     void saveContainerAs(KSModul&) override {}
+    void snapshotsChanged() override {}
 };
 
 void show(KSModul* m, int32_t x, int32_t y) {

@@ -199,9 +199,7 @@ void TCtrlBox::updateInstrumentGadgets() {
 // --- Actions ----------------------------------------------------------------------------
 
 void TCtrlBox::gotoPanel() {
-    // The instrument's structure window opens its panel (Goto Panel there).
-    if (TStructWnd* wnd = m_app.windows().openStructure(*instrument()->node))
-        if (const DCmd* cmd = wnd->commands().find(kCmdGotoPanel)) runCommand(cmd);
+    m_app.windows().openPanel(*instrument()->node);
 }
 
 void TCtrlBox::gotoStructure() {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string_view>
 
+#include <QDialog>
 #include <QMenu>
 
 #include "mod/mod.h"
@@ -64,7 +65,9 @@ void TPanelWnd::registerCommands() {
     t.add(
         kCmdLearn, [instr] { instr->midiLearn.toggle(); }, {},
         [instr] { return instr->midiLearn.value(); });
-    t.add(kCmdStoreSnapshot, [this, instr] { TSnapPrpDlg(*instr, this).exec(); });
+    t.add(kCmdStoreSnapshot, [this, instr] {
+        if (TSnapPrpDlg(*instr, this).exec() == QDialog::Accepted) m_host.snapshotsChanged();
+    });
     for (const int32_t id : {kCmdGotoStructure, kCmdSwitchPanelStructure})
         t.add(id, [this] { m_host.showStructure(m_container); });
     t.add(

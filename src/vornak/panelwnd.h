@@ -45,6 +45,8 @@ class IPanelHost {
     // The selection of the container's modules changed on a panel.
     virtual void panelSelectionChanged(KSModul& container) = 0;
     virtual void saveContainerAs(KSModul& container) = 0;
+    // An instrument's snapshots were stored, renamed or deleted.
+    virtual void snapshotsChanged() = 0;
 
   protected:
     ~IPanelHost() = default;

@@ -120,8 +120,3 @@ void TSnapPrpDlg::remove() {
 void TSnapPrpDlg::close() {
     m_sheet->done(QDialog::Accepted);
 }
-
-void recallSnapshotStep(KInstr& instr, int32_t n) {
-    instr.ensemble->undo().recordNow(kUndoRecallSnapshot);
-    instr.recallSnapshot(n, false);
-}

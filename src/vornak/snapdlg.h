@@ -1,7 +1,7 @@
 // The snapshot dialog of an instrument ("Snapshots"): a list of the stored snapshots,
 // a number and a label, and Store, Overwrite and Delete, each recorded as one
-// "Change Snapshot" step that closes the dialog. Recalling a snapshot from the
-// program's own gadgets goes through recallSnapshotStep.
+// "Change Snapshot" step that closes the dialog. Snapshots are recalled from the
+// control box.
 //
 // Thread: user-interface thread.
 #pragma once
@@ -61,6 +61,3 @@ class TSnapPrpDlg {
     int32_t m_chosen = -1;
     std::unique_ptr<TPrpSheet> m_sheet;
 };
-
-// Recalls snapshot n (0-based) of the instrument as the step "Recall Snapshot".
-void recallSnapshotStep(KInstr& instr, int32_t n);

@@ -11,6 +11,7 @@
 #include "sky/commands.h"
 #include "sky/mainframe.h"
 #include "vornak/cmdids.h"
+#include "vornak/ctrlbox.h"
 #include "vornak/folders.h"
 #include "vornak/panelctrl.h"
 #include "vornak/structwnd.h"
@@ -200,6 +201,10 @@ void TWindows::panelSelectionChanged(KSModul&) {
     // The selection is the modules' own flag: every structure window shows it.
     for (const KSModul* node : openContainers())
         structureOf(*node)->view().update();
+}
+
+void TWindows::snapshotsChanged() {
+    m_app.ctrlBox().update();
 }
 
 void TWindows::saveContainerAs(KSModul& container) {

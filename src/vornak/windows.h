@@ -72,6 +72,7 @@ class TWindows : public IPanelHost {
     TPnt takeStructureInsertPoint(KSModul& container) override;
     void panelSelectionChanged(KSModul& container) override;
     void saveContainerAs(KSModul& container) override;
+    void snapshotsChanged() override;
 
     // Tile Horizontally puts the windows one above the other across the whole width;
     // Tile Vertically puts them side by side across the whole height.

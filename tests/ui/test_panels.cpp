@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QComboBox>
 #include <QMenu>
 
 #include "appfixture.h"
@@ -14,6 +15,7 @@
 #include "mod/typenumbers.h"
 #include "sky/prpsheet.h"
 #include "vornak/cmdids.h"
+#include "vornak/ctrlbox.h"
 #include "vornak/ctrlview.h"
 #include "vornak/panelctrl.h"
 #include "vornak/panelwnd.h"
@@ -334,7 +336,12 @@ TEST_F(PanelTest, SnapshotStoredMovedAndRecalledBringsViewsAndSoundBack) {
     QTest::mouseRelease(&wnd.view(), Qt::LeftButton, {}, at - QPoint(0, 30));
     ASSERT_EQ(fader.currentPosition(), 40);
     wnd.view().grab();
-    recallSnapshotStep(instr, 4);
+    // Recalled from the control box's list, as a user does.
+    app->ctrlBox().update();
+    QComboBox* list = app->ctrlBox().snapshotList();
+    const int entry = list->findText("5", Qt::MatchStartsWith);
+    ASSERT_GE(entry, 0);
+    list->activated(entry);
     EXPECT_EQ(fader.currentPosition(), 10);
     EXPECT_FLOAT_EQ(received(), 10.0f);
     // The view has not drawn the recalled position yet; the panel's next look repaints.

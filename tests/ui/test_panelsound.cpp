@@ -34,6 +34,7 @@ class TLonePanelHost final : public IPanelHost {
     TPnt takeStructureInsertPoint(KSModul&) override { return {8, 8}; }
     void panelSelectionChanged(KSModul&) override {}
     void saveContainerAs(KSModul&) override {}
+    void snapshotsChanged() override {}
 };
 
 KSModul* onPanel(KSModul* m, int32_t x, int32_t y, const char* label) {
