@@ -39,13 +39,12 @@ void TRecordBuffer::setRecordedFrames(int32_t frames) {
     m_unsaved.store(true, std::memory_order_relaxed);
 }
 
-void TRecordBuffer::load(const TStr& path) {
+void TRecordBuffer::readFile(const TStr& path, TAudioBuf& fresh) const {
     std::unique_ptr<TAudioFile> file(TAudioFile::openRead(path));
     if (file->rate() != m_buffer.rate()) {
         msgAudioRateDiffers.setParam(1, path);
         showMessage(msgAudioRateDiffers);
     }
-    TAudioBuf fresh;
     const int channels = m_buffer.channels();
     fresh.setFormat(channels, m_buffer.rate(), 16, false, true);
     fresh.allocate(file->frames());
@@ -58,11 +57,20 @@ void TRecordBuffer::load(const TStr& path) {
                 const int source = from == channels ? c : from == 1 ? 0 : -1;
                 fresh.setValue(done + i, c, file->blockValue(i, source));
             }
-    m_buffer.swap(fresh);
+}
+
+void TRecordBuffer::take(TAudioBuf& recording, const TStr& path) {
+    m_buffer.swap(recording);
     m_recorded = m_buffer.frames();
     m_file = path;
     m_unsaved = false;
     m_host.recordBufferChanged();
+}
+
+void TRecordBuffer::load(const TStr& path) {
+    TAudioBuf fresh;
+    readFile(path, fresh);
+    take(fresh, path);
 }
 
 bool TRecordBuffer::mayWriteTo(const TStr& path) {

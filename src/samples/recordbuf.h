@@ -53,6 +53,11 @@ class TRecordBuffer : public TBase, public IRecordBuffer {
     // length) and binds the buffer to it. A rate other than the buffer's is reported
     // and ignored. A file that cannot be read raises its message; nothing changes.
     void load(const TStr& path) override;
+    // load() in two halves, so that an editor reads the file (and shows the rate
+    // message) before it takes the engine lock: readFile makes the new frames and
+    // changes nothing here; take swaps them in and binds the buffer to the file.
+    void readFile(const TStr& path, TAudioBuf& recording) const;
+    void take(TAudioBuf& recording, const TStr& path);
     // Writes the recorded frames to the bound file (16-bit, loop off, loop 0 ..
     // recorded - 1, root key 60); does nothing when unbound. The file is written
     // beside the old one and renamed over it, so a failed write keeps the old file.

@@ -1,8 +1,6 @@
 // The audio commands of sample players and tapedecks.
 #include "vornak/audiocommands.h"
 
-#include <memory>
-
 #include "base/filename.h"
 #include "base/message.h"
 #include "mod/mod.h"
@@ -11,7 +9,6 @@
 #include "mod/structtypes.h"
 #include "mod/undo.h"
 #include "modules/playerrun.h"
-#include "samples/audiofile.h"
 #include "samples/audiomsg.h"
 #include "samples/filemap.h"
 
@@ -78,15 +75,17 @@ bool mayOverwriteAudio(const KSModul& m) {
 namespace {
 
 // Loads a sound file into a tapedeck's recording, which is then bound to it. The file
-// is checked before the step is recorded; the buffer changes under the engine lock.
+// is read (and its rate reported) before the step is recorded and without the engine
+// lock; the frames change hands under it.
 void loadRecording(KSModul& m, const TStr& path) {
     KNodeRecording& rec = *m.recording();
     KEnsemble& ens = *m.ensemble;
     try {
-        const std::unique_ptr<TAudioFile> readable(TAudioFile::openRead(path));
+        TAudioBuf recording;
+        rec.buffer.readFile(path, recording);
         ens.undo().recordNow(kUndoProperties, &m);
         KChangeBracket bracket(&ens);
-        rec.buffer.load(path);
+        rec.buffer.take(recording, path);
         m.fileName = path;
         m.maxValue = rec.lengthSeconds();
     } catch (const TError&) {

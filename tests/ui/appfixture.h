@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "base/message.h"
+#include "engine/enginelock.h"
 #include "mod/mod.h"
 #include "mod/undo.h"
 #include "sky/mainframe.h"
@@ -25,9 +26,13 @@
 class CapturedMessages : public IMessageBox {
   public:
     std::vector<std::string> shown;
+    // Whether the engine lock was held while each was shown (a message under the
+    // lock stops the sound for as long as it is open).
+    std::vector<bool> underLock;
     int answer = kAnswerOk; // what the user clicks
     int show(const TStr& text, const TStr&, int) override {
         shown.emplace_back(text.c_str());
+        underLock.push_back(engineLockedHere());
         return answer;
     }
 };

@@ -20,12 +20,14 @@ inline QString tempPath(const char* name) {
     return QString::fromStdString((std::filesystem::path(std::getenv("TMPDIR")) / name).string());
 }
 
-// `seconds` of a sine at `hz`, 16-bit at 44100 Hz, with 1 or 2 channels.
-inline QString sineFile(const char* name, int hz, double seconds = 0.5, int channels = 1) {
+// `seconds` of a sine at `hz`, 16-bit at `rate` Hz, with 1 or 2 channels.
+inline QString sineFile(const char* name, int hz, double seconds = 0.5, int channels = 1,
+                        int rate = 44100) {
     const QString path = tempPath(name);
-    const std::string cmd = "sox -n -r 44100 -b 16 -c " + std::to_string(channels) + " '" +
-                            path.toStdString() + "' synth " + std::to_string(seconds) + " sine " +
-                            std::to_string(hz) + " 2>/dev/null";
+    const std::string cmd = "sox -n -r " + std::to_string(rate) + " -b 16 -c " +
+                            std::to_string(channels) + " '" + path.toStdString() + "' synth " +
+                            std::to_string(seconds) + " sine " + std::to_string(hz) +
+                            " 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "sox is needed";
     return path;
 }

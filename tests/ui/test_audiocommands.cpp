@@ -57,7 +57,8 @@ class AudioCommandsTest : public AppTest {
 };
 
 TEST_F(AudioCommandsTest, ATapedeckLoadsExportsAndOverwritesItsFile) {
-    const QString take = sineFile("take.wav", 440);
+    // At 48 kHz, a rate the program never runs at: the file plays at the program's.
+    const QString take = sineFile("take.wav", 440, 0.5, 1, 48000);
     KSModul& deck = insertTapedeck();
     EXPECT_EQ(audioCommands(), (std::vector<bool>{true, false, false, false}));
 
@@ -67,7 +68,9 @@ TEST_F(AudioCommandsTest, ATapedeckLoadsExportsAndOverwritesItsFile) {
         EXPECT_TRUE(run(kCmdLoadAudio));
     }
     TRecordBuffer& rec = recordingOf(deck);
-    EXPECT_EQ(rec.recordedFrames(), 22050);
+    EXPECT_EQ(rec.recordedFrames(), 24000);
+    ASSERT_EQ(messages.shown.size(), 1u) << "the rate message";
+    EXPECT_FALSE(messages.underLock[0]) << "shown before the engine lock is taken";
     EXPECT_EQ(qs(rec.fileName()), take);
     EXPECT_FLOAT_EQ(deck.maxValue, deck.recording()->lengthSeconds()) << "the length is the file's";
     EXPECT_EQ(undoSteps(), steps + 1);

@@ -15,11 +15,11 @@
 #include "mod/structtypes.h"
 #include "mod/typenumbers.h"
 #include "sky/menus.h"
+#include "sky/qtext.h"
 #include "vornak/instrprp.h"
 #include "vornak/modprp.h"
 #include "vornak/portprp.h"
 #include "vornak/prpfields.h"
-#include "sky/qtext.h"
 
 namespace {
 

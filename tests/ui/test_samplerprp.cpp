@@ -7,7 +7,6 @@
 #include <QListWidget>
 
 #include "appfixture.h"
-#include "engine/enginelock.h"
 #include "mod/nodemap.h"
 #include "mod/typenumbers.h"
 #include "samples/audiofilebuf.h"
@@ -17,16 +16,6 @@
 #include "vornak/samplerprp.h"
 
 namespace {
-
-// Message boxes that also note whether the engine lock was held while each was shown.
-class LockWatchingMessages : public CapturedMessages {
-  public:
-    std::vector<bool> underLock;
-    int show(const TStr& text, const TStr& caption, int buttons) override {
-        underLock.push_back(engineLockedHere());
-        return CapturedMessages::show(text, caption, buttons);
-    }
-};
 
 class SamplerPageTest : public AppTest {
   protected:
@@ -160,14 +149,12 @@ TEST_F(SamplerPageTest, AnAnalysedFileIsOfferedForSavingBeforeTheEngineLockIsTak
         KSModul& m = sampler(kBasicResynth);
         TSamplerPrp page(m);
         page.addSample(path);
-        LockWatchingMessages watch;
-        watch.answer = c.answer;
-        setMessageBox(&watch);
+        messages = CapturedMessages();
+        messages.answer = c.answer;
         click(page.sheet(), kMapInformed);
-        setMessageBox(&messages);
-        ASSERT_EQ(watch.shown.size(), 1u) << c.file;
-        EXPECT_EQ(watch.shown[0], msgAnalysedSaveQuestion.text().c_str());
-        EXPECT_FALSE(watch.underLock[0]) << "a question under the engine lock stops the sound";
+        ASSERT_EQ(messages.shown.size(), 1u) << c.file;
+        EXPECT_EQ(messages.shown[0], msgAnalysedSaveQuestion.text().c_str());
+        EXPECT_FALSE(messages.underLock[0]) << "a question under the engine lock stops the sound";
         const TAudioFileMapEntry& e = *m.sampleMap()->map.entries().first();
         EXPECT_EQ(e.values.informed, 1);
         EXPECT_NE(e.sample().analysis(), nullptr) << c.file;
