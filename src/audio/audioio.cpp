@@ -4,6 +4,7 @@
 #include "base/settings.h"
 #include "base/shared.h"
 #include "engine/handover.h"
+#include "engine/lists.h"
 #include "mod/ensemble.h"
 #include "mod/nodemap.h"
 #include "mod/smodul.h"
@@ -39,6 +40,10 @@ TAudioInOut::~TAudioInOut() {
         gCurrentPort = nullptr;
         setModTypePort(nullptr);
     }
+}
+
+int TAudioInOut::audioListIndexOf(const KSModul& module) const {
+    return audioEntryOf(module.run);
 }
 
 float TAudioInOut::factor() const {

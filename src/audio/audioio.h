@@ -39,6 +39,7 @@ class TAudioInOut : public IAudioInOut, public IModTypePort, public TEngine {
     bool isOverloaded() override { return usageOverloaded(); }
     float totalUsage() const override { return usageTotal(); }
     float moduleUsage(int entry) const override { return usageOfEntry(entry); }
+    int audioListIndexOf(const KSModul& module) const override;
     bool isMeasuring() const override { return usageMeasuring(); }
     void setMeasuring(bool on) override { setUsageMeasuring(on); }
     void clearOverload() override { clearUsageOverload(); }

@@ -63,6 +63,9 @@ class IAudioInOut : public IAudioChannels {
     virtual bool isOverloaded() = 0;
     virtual float totalUsage() const = 0;
     virtual float moduleUsage(int audioListIndex) const = 0;
+    // The audio-list entry of a compiled module (its first), -1 when the module is not
+    // compiled or has no entry. Takes the engine lock.
+    virtual int audioListIndexOf(const KSModul& module) const = 0;
     virtual bool isMeasuring() const = 0;
     virtual void setMeasuring(bool on) = 0;
     virtual void clearOverload() = 0;

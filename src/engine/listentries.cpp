@@ -1,5 +1,6 @@
 // Entries of the four processing lists and the audio routine each entry runs.
 #include "engine/engine.h"
+#include "engine/enginelock.h"
 #include "engine/lists.h"
 #include "engine/routines.h"
 #include "mod/modtype.h"
@@ -58,6 +59,14 @@ void appendTickEntries(KModRun* run) {
     appendEntry(gControlList, b->control, run);
     appendEntry(gClockList, b->clock, run);
     appendEntry(gRefreshList, b->refresh, run);
+}
+
+int32_t audioEntryOf(const KModRun* run) {
+    if (!run) return -1;
+    TEngineLock lock; // compile and remove move the entries
+    for (int32_t i = 0; i < gAudioList.count; ++i)
+        if (gAudioList.run[i] == run) return i;
+    return -1;
 }
 
 void removeListEntries(const KModRun* run) {

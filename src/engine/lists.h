@@ -44,6 +44,10 @@ void appendTickEntries(KModRun* run);
 // Every entry of the record leaves the four lists; the others keep their order.
 void removeListEntries(const KModRun* run);
 
+// The first audio-list entry of the record, -1 for a null record or one without an
+// entry. User-interface thread; takes the engine lock.
+int32_t audioEntryOf(const KModRun* run);
+
 // Asks the record's chooser again for its audio routine and puts the answer into its
 // audio-list entries, after noting its shared inputs. A chooser may look at where the
 // inputs point, so this follows every change of them. User-interface thread, under

@@ -24,6 +24,7 @@
 #include "sky/views.h"
 #include "vornak/cmdids.h"
 #include "vornak/ctrlboxgadgets.h"
+#include "vornak/usagefigures.h"
 #include "vornak/vornak.h"
 
 namespace {
@@ -156,14 +157,24 @@ void TCtrlBox::tick() {
         m_usage->setText("Over");
         if (m_ticks % kTicksPerReadout == 0) port.resetMeasurement();
     } else if (m_ticks % kTicksPerReadout == 0 || !m_wasRunning) {
-        // Once a second, and at once when audio has just started.
-        m_usage->setText(QString::asprintf("%5.1f", port.totalUsage()));
+        // Once a second, and at once when audio has just started; each reading starts
+        // the next second's measurement.
+        m_usage->setText(QString::asprintf("%5.1f", readUsage()));
+        port.resetMeasurement();
     }
     m_wasRunning = running;
     if (m_ticks % kTicksPerReadout == 0)
         for (float& p : m_peaks)
             p = 0.0f;
     update();
+}
+
+float TCtrlBox::readUsage() {
+    IAudioInOut& port = m_app.audioPort();
+    if (!port.isMeasuring()) return port.totalUsage();
+    // The whole structure's figure is the top's.
+    return updateUsageFigures(*m_app.ensemble().top(), entryUsageOf(port),
+                              repaintBoxIn(m_app.windows()));
 }
 
 void TCtrlBox::showLevels(bool running) {

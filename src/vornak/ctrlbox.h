@@ -11,7 +11,8 @@
 // the menu item does. Every edit of the instrument records its undo step first. The
 // display refreshes every 100 ms: meters show the peak of the last second, the usage
 // text the engine's usage once a second ("Off" while audio is stopped, "Over" on an
-// overload); the fields follow the instrument unless the user is typing in them.
+// overload), and while a measurement runs the module boxes their figures; the fields
+// follow the instrument unless the user is typing in them.
 //
 // The current instrument is kept as its node and checked against the tree before use,
 // so that a deleted or replaced instrument is never reached; it falls back to the
@@ -92,6 +93,9 @@ class TCtrlBox : public QObject {
                           void (TCtrlBox::*action)());
     QSpinBox* numberField(QToolBar* bar, const QString& label, const QString& hint, int32_t low,
                           int32_t high);
+    // The usage to show: while a measurement runs the module figures are brought up to
+    // date and the whole structure's figure read, else the engine's total.
+    float readUsage();
     // The instruments of the tree, the top first, each before the ones it holds.
     std::vector<KSModul*> instrumentNodes() const;
 

@@ -27,6 +27,7 @@
 #include "vornak/librarymenus.h"
 #include "vornak/piano.h"
 #include "vornak/prefs.h"
+#include "vornak/usagefigures.h"
 #include "vornak/windows.h"
 
 const float TVornak::kFactors[6] = {0.5f, 0.75f, 1.0f, 1.5f, 2.0f, 3.0f};
@@ -181,7 +182,12 @@ void TVornak::registerCommands() {
         return QString(m_audioRunning ? "Stop &Audio\tNum 0" : "Run &Audio\tNum 0");
     });
     t.add(
-        kCmdMeasureUsage, [this] { m_audio->setMeasuring(!m_audio->isMeasuring()); },
+        kCmdMeasureUsage,
+        [this] {
+            const bool on = !m_audio->isMeasuring();
+            m_audio->setMeasuring(on);
+            if (!on) clearUsageFigures(*m_ensemble->top(), repaintBoxIn(*m_windows));
+        },
         [this] { return !m_audio->isSuspended(); }, [this] { return m_audio->isMeasuring(); });
     registerDeviceCommands(t, *this);
     t.add(kCmdPreferences, [this] { showPreferences(*this); });
