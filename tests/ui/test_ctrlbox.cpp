@@ -11,12 +11,12 @@
 #include <QToolBar>
 #include <QToolTip>
 
-#include "appfixture.h"
 #include "audio/iaudioio.h"
 #include "audio/offline.h"
 #include "engine/engine.h"
 #include "midi/midiio.h"
 #include "mod/undo.h"
+#include "offlineapp.h"
 #include "sky/qtext.h"
 #include "sky/toolbars.h"
 #include "sky/views.h"
@@ -39,43 +39,8 @@ TEST(MeterFrame, PeakLevelsGiveFramesZeroToSix) {
         EXPECT_EQ(meterFrame(c.peak), c.frame) << c.peak;
 }
 
-// The headless port as the program's audio port, so that the test computes the blocks
-// a sound card would ask for.
-IAudioInOut* makeOffline(KEnsemble* ensemble) {
-    return new TOfflineAudio(ensemble);
-}
-bool always() {
-    return true;
-}
-
-class CtrlBoxTest : public AppTest {
+class CtrlBoxTest : public OfflineAppTest {
   protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        registerAudioPortKind({kAudioPortOffline, "", always, makeOffline, 2});
-        app->chooseAudioPort(kAudioPortOffline);
-        ASSERT_NE(offline(), nullptr);
-    }
-    static QString library(const char* part) {
-        return qEnvironmentVariable("QUARVEL_SOURCE_DIR") + "/Library/" + part;
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        // No later test finds the headless port among the kinds.
-        registerAudioPortKind({kAudioPortOffline, "", nullptr, nullptr, 2});
-    }
-    TCtrlBox& box() { return app->ctrlBox(); }
-    TOfflineAudio* offline() { return dynamic_cast<TOfflineAudio*>(&app->audioPort()); }
-    // 100 ms of sound, then one display tick.
-    void playTick() {
-        std::vector<int16_t> out(2 * 4410);
-        offline()->render(out.data(), 4410);
-        box().tick();
-    }
-    void ticks(int32_t n) {
-        for (int32_t i = 0; i < n; ++i)
-            playTick();
-    }
     // A library instrument in the ensemble, nested, made the current one.
     void chooseVoice() {
         app->document().openFile(library("Instruments/FM Voice.ism"));

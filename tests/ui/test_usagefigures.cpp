@@ -2,29 +2,18 @@
 // reading gives every module of the structure its share, containers the sum of their
 // children's, and the boxes show them; switching the measurement off clears them all.
 #include <functional>
-#include <vector>
 
 #include <QAction>
 #include <QEvent>
 #include <QRegion>
 #include <QSet>
 
-#include "appfixture.h"
-#include "audio/iaudioio.h"
-#include "audio/offline.h"
 #include "midi/midiio.h"
+#include "offlineapp.h"
 #include "vornak/cmdids.h"
-#include "vornak/ctrlbox.h"
 #include "vornak/usagefigures.h"
 
 namespace {
-
-IAudioInOut* makeOffline(KEnsemble* ensemble) {
-    return new TOfflineAudio(ensemble);
-}
-bool always() {
-    return true;
-}
 
 void forEachNode(KSModul& node, const std::function<void(KSModul&)>& visit) {
     visit(node);
@@ -43,32 +32,18 @@ class PaintLog : public QObject {
     }
 };
 
-class UsageFiguresTest : public AppTest {
+class UsageFiguresTest : public OfflineAppTest {
   protected:
     void SetUp() override {
-        AppTest::SetUp();
-        registerAudioPortKind({kAudioPortOffline, "", always, makeOffline, 2});
-        app->chooseAudioPort(kAudioPortOffline);
-        ASSERT_NE(offline(), nullptr);
-        app->document().openFile(qEnvironmentVariable("QUARVEL_SOURCE_DIR") +
-                                 "/Library/Ensembles/Subtractive.ens");
+        OfflineAppTest::SetUp();
+        app->document().openFile(library("Ensembles/Subtractive.ens"));
         ASSERT_TRUE(messages.shown.empty()) << messages.shown[0];
         for (const int32_t note : {48, 55, 60, 64})
             app->midi().playNote(note, 100);
     }
-    void TearDown() override {
-        AppTest::TearDown();
-        registerAudioPortKind({kAudioPortOffline, "", nullptr, nullptr, 2});
-    }
-    TOfflineAudio* offline() { return dynamic_cast<TOfflineAudio*>(&app->audioPort()); }
-    TCtrlBox& box() { return app->ctrlBox(); }
     // A second of sound in ten display ticks: the last one reads the figures.
     void playSecond() {
-        std::vector<int16_t> out(2 * 4410);
-        for (int32_t i = 0; i < 10; ++i) {
-            offline()->render(out.data(), 4410);
-            box().tick();
-        }
+        ticks(10);
         QApplication::processEvents();
     }
     bool measuringChecked() {
@@ -124,8 +99,7 @@ TEST_F(UsageFiguresTest, MeasuringGivesModulesTheirSharesAndContainersTheSum) {
 }
 
 TEST_F(UsageFiguresTest, AMacroShowsTheSumOfItsChildren) {
-    topWindow().insertFile(qEnvironmentVariable("QUARVEL_SOURCE_DIR") +
-                           "/Library/Macros/Chorus.mdl");
+    topWindow().insertFile(library("Macros/Chorus.mdl"));
     ASSERT_TRUE(messages.shown.empty()) << messages.shown[0];
     KSModul* macro = find([](const KSModul& n) { return n.isMacro(); });
     ASSERT_NE(macro, nullptr);
