@@ -32,7 +32,8 @@ const TPrivateSettings gSettings; // before anything reads a setting
 constexpr int32_t kControls = 200;
 constexpr int32_t kPerMacro = 67; // a container takes 99 children
 constexpr int32_t kMeters = 8;
-constexpr int32_t kScopeTrigger = 0, kScopeIn = 5;
+constexpr int32_t kClockRate = 0;
+constexpr int32_t kScopeTrigger = 0, kScopeSpan = 2, kScopeScale = 4, kScopeIn = 5;
 constexpr int32_t kAudioOutLeft = 2;
 
 class TLonePanelHost final : public IPanelHost {
@@ -82,11 +83,20 @@ void addDisplays(KEnsemble& ens) {
         show(meter, 16 + 28 * i, 1400);
         if (signal) meter->in(0)->connect(*signal);
     }
+    // Unwired inputs read 0: the clock's rate, the Scope's span and scale are set.
+    const auto constant = [&top](float value) {
+        KSModul* c = top.createChild(kGroupSource, kSourceFader);
+        c->setRange(0, 127, value, value, 0.0);
+        return c;
+    };
     KSModul* clock = top.createChild(kGroupBasic, kBasicClockOsc);
+    clock->in(kClockRate)->connect(*constant(2.0f)->out(0));
     KSModul* scope = top.createChild(kGroupBasic, kBasicScope);
     show(scope, 260, 1400);
     scope->ctrlSize = {200, 80};
     scope->in(kScopeTrigger)->connect(*clock->out(0));
+    scope->in(kScopeSpan)->connect(*constant(50.0f)->out(0));
+    scope->in(kScopeScale)->connect(*constant(1.0f)->out(0));
     if (signal) scope->in(kScopeIn)->connect(*signal);
 }
 

@@ -14,4 +14,8 @@ QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch" QUARVEL_CONFIG_DIR="$scratc
   TMPDIR="$scratch" "$QUARVEL_BUILD/src/vornak/quarvel-shots" \
   "$QUARVEL_ROOT/Library/Ensembles/Subtractive.ens" "$QUARVEL_ROOT/docs" \
   "$scratch/bass.wav" "$scratch/lead.wav"
+# The demo ensembles' panels.
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$scratch" QUARVEL_CONFIG_DIR="$scratch" \
+  TMPDIR="$scratch" "$QUARVEL_BUILD/src/vornak/quarvel-shots" --panels "$QUARVEL_ROOT/docs" \
+  "$QUARVEL_ROOT"/Library/Ensembles/*.ens
 echo "Wrote the pictures in docs/"

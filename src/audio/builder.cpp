@@ -17,6 +17,7 @@ constexpr int32_t kControlWidth = 48;
 constexpr int32_t kKnobHeight = 72;
 constexpr int32_t kFaderHeight = 144;
 constexpr int32_t kPanelGap = 8;
+constexpr float kLowestLevelDb = -40.0f; // a level fader's lowest value
 
 // The panel a control shows on: the ensemble panel for a control of the top module,
 // else the panel of its instrument. A macro's controls belong to the instrument the
@@ -91,15 +92,19 @@ KSModul* TBuilder::amplify(KSModul* filter, KSModul* envelope) {
     return vca;
 }
 
-void TBuilder::output(KSModul* voiceSignal, float db) {
+KSModul* TBuilder::output(KSModul* voiceSignal, float db, bool levelFader) {
     KSModul* sum = add(kGroupBasic, kVoiceCombiner);
     wire(sum, 0, voiceSignal);
     KSModul* amp = addMono(kAmp);
-    wire(amp, 0, constant(db, "Volume"));
+    if (levelFader)
+        fader(amp, 0, "Level", kLowestLevelDb, db, db);
+    else
+        wire(amp, 0, constant(db, "Volume"));
     wire(amp, 1, sum);
     KSModul* out = add(kGroupBasic, kBasicAudioOut);
     wire(out, kOutLeft, amp);
     wire(out, kOutRight, amp);
+    return amp;
 }
 
 KSModul* TBuilder::sampler(const TStr& sample, KSModul* pitch, KSModul* trigger, KSModul* level) {

@@ -81,8 +81,10 @@ class TBuilder {
     KSModul* saw(KSModul* pitchSource, int32_t pitchOutput, float level);
     // The filter's low-pass output times the envelope.
     KSModul* amplify(KSModul* filter, KSModul* envelope);
-    // Voices summed, scaled by `db`, into both channels of the Audio Out.
-    void output(KSModul* voiceSignal, float db);
+    // Voices summed, scaled by `db`, into both channels of the Audio Out; returns the
+    // scaled mono signal. With `levelFader` the scale is a "Level" fader on the panel
+    // from -40 dB up to `db`, where it starts: the sound is the one it was voiced with.
+    KSModul* output(KSModul* voiceSignal, float db, bool levelFader = false);
     // A "Sampler" (cubic interpolation) playing `sample` (a file made by
     // writeDemoPluck) at the note's pitch, triggered by the gate, with its data
     // embedded so that the ensemble plays wherever it is opened.

@@ -11,6 +11,7 @@
 #include "mod/instr.h"
 #include "mod/mod.h"
 #include "mod/nodemap.h"
+#include "mod/typenumbers.h"
 #include "modules/delays.h"
 
 namespace {
@@ -51,6 +52,42 @@ KSModul* fmPair(TBuilder& b, KSModul* pitch, const TFmShape& shape) {
     return carrier;
 }
 
+constexpr int32_t kClockRate = 0;
+constexpr int32_t kScopeTrigger = 0, kScopeSpan = 2, kScopeScale = 4, kScopeIn = 5;
+
+// A knob for an input, starting at the value the demo was voiced with at the low end
+// of its range (an end holds its value exactly): the demo sounds as it always did until
+// the knob is turned.
+KSModul* knobFrom(TBuilder& b, KSModul* module, int32_t input, const char* label, float value,
+                  float highest) {
+    return b.knob(module, input, label, value, highest, value);
+}
+
+// An ADSR on a gate whose times and sustain are knobs on the panel.
+KSModul* playableAdsr(TBuilder& b, KSModul* gateSource, double aMs, double dMs, float sustain,
+                      double rMs, const char* name) {
+    KSModul* e = b.add(kGroupBasic, kAdsr);
+    e->label = name;
+    b.wire(e, 0, gateSource);
+    knobFrom(b, e, 1, "Attack", timeUnits(aMs), timeUnits(2000));
+    knobFrom(b, e, 2, "Decay", timeUnits(dMs), timeUnits(4000));
+    knobFrom(b, e, 3, "Sustain", sustain, 1.0f);
+    knobFrom(b, e, 4, "Release", timeUnits(rMs), timeUnits(4000));
+    return e;
+}
+
+// A Scope on the panel showing 20 ms of the signal, a new capture twice a second.
+void scope(TBuilder& b, KSModul* signal) {
+    KSModul* clock = b.add(kGroupBasic, kBasicClockOsc);
+    b.wire(clock, kClockRate, b.constant(2.0f, "Rate"));
+    KSModul* s = b.add(kGroupBasic, kBasicScope);
+    b.wire(s, kScopeTrigger, clock);
+    b.wire(s, kScopeSpan, b.constant(20.0f, "Span"));
+    b.wire(s, kScopeScale, b.constant(1.0f, "Scale"));
+    b.wire(s, kScopeIn, signal);
+    b.show(s, 108, 92);
+}
+
 } // namespace
 
 float timeUnits(double ms) {
@@ -67,19 +104,20 @@ void buildSubtractiveDemo(KEnsemble& ens) {
         KSModul* saw = b.saw(pitch, 0, 0.5f);
         KSModul* fenv = b.adsr(b.gate(2500.0f), 3, 350, 0.25f, 400, "Filter env");
         KSModul* filter = b.add(0, kFilter2PoleFm);
-        b.wire(filter, 0, b.constant(pitchOfHz(300.0), "Cutoff"));
+        knobFrom(b, filter, 0, "Cutoff", pitchOfHz(300.0), pitchOfHz(4000.0));
         b.wire(filter, 1, fenv);
-        b.wire(filter, 2, b.constant(0.6f, "Resonance"));
+        knobFrom(b, filter, 2, "Resonance", 0.6f, 0.95f);
         b.wire(filter, 3, saw);
-        KSModul* aenv = b.adsr(b.gate(1.0f), 5, 250, 0.6f, 350, "Amp env");
-        b.output(b.amplify(filter, aenv), -9.0f);
+        KSModul* aenv = playableAdsr(b, b.gate(1.0f), 5, 250, 0.6f, 350, "Amp env");
+        b.newRow();
+        scope(b, b.output(b.amplify(filter, aenv), -9.0f, true));
     });
 }
 
 void buildFmLeadDemo(KEnsemble& ens) {
     build(ens, 4, "FM Lead", [](TBuilder& b) {
         KSModul* pitch = b.notePitch();
-        b.output(fmPair(b, pitch, {900.0f, 600, 0.7f, "Amp env"}), -16.0f);
+        scope(b, b.output(fmPair(b, pitch, {900.0f, 600, 0.7f, "Amp env"}), -16.0f, true));
     });
 }
 
@@ -100,11 +138,12 @@ void buildPadDemo(KEnsemble& ens) {
         b.wire(mix, 0, saw1);
         b.wire(mix, 1, saw2);
         KSModul* filter = b.add(0, kFilter2Pole);
-        b.wire(filter, 0, b.constant(pitchOfHz(1200.0), "Cutoff"));
-        b.wire(filter, 1, b.constant(0.3f, "Resonance"));
+        knobFrom(b, filter, 0, "Cutoff", pitchOfHz(1200.0), pitchOfHz(8000.0));
+        knobFrom(b, filter, 1, "Resonance", 0.3f, 0.95f);
         b.wire(filter, 2, mix);
-        KSModul* aenv = b.adsr(b.gate(1.0f), 600, 800, 0.8f, 1200, "Amp env");
-        b.output(b.amplify(filter, aenv), -12.0f);
+        KSModul* aenv = playableAdsr(b, b.gate(1.0f), 600, 800, 0.8f, 1200, "Amp env");
+        b.newRow();
+        scope(b, b.output(b.amplify(filter, aenv), -12.0f, true));
     });
 }
 
@@ -123,11 +162,12 @@ void buildSequenceDemo(KEnsemble& ens) {
                    b.constant(static_cast<float>(TDemoValues::kSequenceKeys[i]), "Step"));
         KSModul* saw = b.saw(seq, 0, 0.6f);
         KSModul* filter = b.add(0, kFilter2Pole);
-        b.wire(filter, 0, b.constant(pitchOfHz(1200.0), "Cutoff"));
-        b.wire(filter, 1, b.constant(0.4f, "Resonance"));
+        knobFrom(b, filter, 0, "Cutoff", pitchOfHz(1200.0), pitchOfHz(8000.0));
+        knobFrom(b, filter, 1, "Resonance", 0.4f, 0.95f);
         b.wire(filter, 2, saw);
         KSModul* env = b.adsr(seq, 2, 120, 0.5f, 40, nullptr, 1);
-        b.output(b.amplify(filter, env), -6.0f);
+        b.newRow();
+        scope(b, b.output(b.amplify(filter, env), -6.0f, true));
     });
 }
 
@@ -136,9 +176,9 @@ void buildDelayDemo(KEnsemble& ens) {
         KSModul* pitch = b.notePitch();
         KSModul* saw = b.saw(pitch, 0, 0.5f);
         KSModul* filter = b.add(0, kFilter2PoleFm);
-        b.wire(filter, 0, b.constant(pitchOfHz(400.0), "Cutoff"));
+        knobFrom(b, filter, 0, "Cutoff", pitchOfHz(400.0), pitchOfHz(4000.0));
         b.wire(filter, 1, b.adsr(b.gate(3000.0f), 1, 120, 0.0f, 120, "Filter env"));
-        b.wire(filter, 2, b.constant(0.4f, "Resonance"));
+        knobFrom(b, filter, 2, "Resonance", 0.4f, 0.95f);
         b.wire(filter, 3, saw);
         KSModul* vca = b.add(0, kMultiplyAudio2);
         b.wire(vca, 0, filter, kLowPass);
@@ -162,11 +202,13 @@ void buildDelayDemo(KEnsemble& ens) {
             b.wire(mixer, 3 + 2 * i, taps[i]);
         }
         KSModul* amp = b.addMono(kAmp);
-        b.wire(amp, 0, b.constant(-6.0f, "Volume"));
+        b.newRow();
+        b.fader(amp, 0, "Level", -40.0f, -6.0f, -6.0f);
         b.wire(amp, 1, mixer);
         KSModul* out = b.add(0, kBasicAudioOut);
         b.wire(out, kOutLeft, amp);
         b.wire(out, kOutRight, amp);
+        scope(b, amp);
     });
 }
 
@@ -177,9 +219,10 @@ void buildSampledDemo(KEnsemble& ens) {
         // and the order in which a call's arguments are made is the compiler's choice.
         KSModul* pitch = b.notePitch();
         KSModul* trigger = b.gate(1.0f);
-        KSModul* env = b.adsr(b.gate(1.0f), 1, 400, 0.5f, 250, "Amp env");
+        KSModul* env = playableAdsr(b, b.gate(1.0f), 1, 400, 0.5f, 250, "Amp env");
         KSModul* sampler = b.sampler(pluck, pitch, trigger, env);
-        b.output(sampler, TDemoValues::kSampledDb);
+        b.newRow();
+        scope(b, b.output(sampler, TDemoValues::kSampledDb, true));
     });
 }
 

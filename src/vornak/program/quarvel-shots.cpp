@@ -222,6 +222,11 @@ int shootPanels(int argc, char** argv) {
     frame.resize(1000, 700);
     frame.show();
     const QDir out(QString::fromLocal8Bit(argv[2]));
+    // The headless port computes what the panels show, as a sound card would ask.
+    registerAudioPortKind({kAudioPortOffline, "", always, makeOffline, 2});
+    app.chooseAudioPort(kAudioPortOffline);
+    auto* port = dynamic_cast<TOfflineAudio*>(&app.audioPort());
+    if (!port) return 1;
     bool ok = true;
     for (int i = 3; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
@@ -229,6 +234,17 @@ int shootPanels(int argc, char** argv) {
         app.windows().closeAllStructures();
         TPanelWnd* panel = app.windows().openPanel(*app.ensemble().top(), false);
         if (!panel) return 1;
+        panel->resync(); // a panel that stayed open shows the new ensemble at once
+        panel->parentWidget()->resize(panel->view().minimumSize() + QSize(24, 48));
+        // A chord for a moment, so that the Scope shows it.
+        for (const int32_t note : {48, 55, 60, 64})
+            app.midi().playNote(note, 110);
+        std::vector<int16_t> block(2 * 2205);
+        for (int32_t tick = 0; tick < 12; ++tick) {
+            port->render(block.data(), 2205);
+            app.refresh().poll();
+            panel->poll();
+        }
         QApplication::processEvents();
         const QString name = QFileInfo(path).completeBaseName().toLower().replace(' ', '-');
         ok = save(panel->grab(), out.filePath("panel-" + name + ".png")) && ok;
