@@ -36,16 +36,6 @@ constexpr int32_t kClockRate = 0;
 constexpr int32_t kScopeTrigger = 0, kScopeSpan = 2, kScopeScale = 4, kScopeIn = 5;
 constexpr int32_t kAudioOutLeft = 2;
 
-class TLonePanelHost final : public IPanelHost {
-  public:
-    void showStructure(KSModul&) override {}
-    void showPanel(KSModul&) override {}
-    TPnt takeStructureInsertPoint(KSModul&) override { return {8, 8}; }
-    void panelSelectionChanged(KSModul&) override {}
-    void saveContainerAs(KSModul&) override {}
-    void snapshotsChanged() override {}
-};
-
 void show(KSModul* m, int32_t x, int32_t y) {
     m->flags = (m->flags & ~kModShowInInstr) | kModShowInEnsemble;
     m->ensPanelPos = {x, y};

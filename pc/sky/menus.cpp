@@ -81,3 +81,12 @@ QAction* findCommandItem(QMenu* menu, int32_t id) {
 void setDefaultItem(QMenu* menu, int32_t id) {
     if (QAction* item = findCommandItem(menu, id)) menu->setDefaultAction(item);
 }
+
+DContextMenu::DContextMenu() : menu(std::make_unique<QMenu>()) {}
+
+DRouter DContextMenu::router(ICommandTarget& wnd) const {
+    return [t = table, &wnd](int32_t id) {
+        const DCmd* c = t->find(id);
+        return c ? c : wnd.commands().find(id);
+    };
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <QList>
 #include <QString>
@@ -36,6 +37,15 @@ void refreshActions(const QList<QAction*>& actions, const DRouter& router);
 QKeySequence shortcutOfKeyText(const QString& keyText);
 // The item with the id in the menu or its submenus, or null.
 QAction* findCommandItem(QMenu* menu, int32_t id);
+// A context menu whose items run the commands of its own table first, then those of
+// the window it was opened in. The table lives as long as the menu.
+struct DContextMenu {
+    std::unique_ptr<QMenu> menu;
+    std::shared_ptr<DCommandTable> table = std::make_shared<DCommandTable>();
+    DContextMenu();
+    DRouter router(ICommandTarget& wnd) const;
+};
+
 // Makes the item of the id the menu's default item (shown in bold; what a double click
 // on the menu's object does). Nothing when the menu lacks the id.
 void setDefaultItem(QMenu* menu, int32_t id);

@@ -18,19 +18,6 @@
 
 namespace {
 
-// A context menu whose items run the commands of its own table first, then those of
-// the window. The table lives as long as the menu.
-struct TCtrlMenu {
-    std::unique_ptr<QMenu> menu = std::make_unique<QMenu>();
-    std::shared_ptr<DCommandTable> table = std::make_shared<DCommandTable>();
-    DRouter router(ICommandTarget& wnd) {
-        return [t = table, &wnd](int32_t id) {
-            const DCmd* c = t->find(id);
-            return c ? c : wnd.commands().find(id);
-        };
-    }
-};
-
 // The items of the panel's Insert submenu: the "Panel" block of the Insert menu.
 bool isPanelItem(const TInsertItem& item) {
     return item.menu && std::string_view(item.menu) == "Panel";
@@ -77,7 +64,7 @@ void TPanelWnd::registerCommands() {
 }
 
 std::unique_ptr<QMenu> TPanelWnd::backgroundMenu() {
-    TCtrlMenu cm;
+    DContextMenu cm;
     const DRouter router = cm.router(*this);
     QMenu* menu = cm.menu.get();
     menu->setTitle("Panel");
@@ -108,7 +95,7 @@ std::unique_ptr<QMenu> TPanelWnd::ctrlMenu(TCtrlView& view) {
         m.selected = true;
         m_view->update();
     }
-    TCtrlMenu cm;
+    DContextMenu cm;
     DCommandTable& t = *cm.table;
     const DRouter router = cm.router(*this);
     QMenu* menu = cm.menu.get();

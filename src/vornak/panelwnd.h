@@ -52,6 +52,18 @@ class IPanelHost {
     ~IPanelHost() = default;
 };
 
+// A panel with nothing around it (tests, benchmarks): no structure windows, no other
+// panels, no files, no control box.
+class TLonePanelHost final : public IPanelHost {
+  public:
+    void showStructure(KSModul&) override {}
+    void showPanel(KSModul&) override {}
+    TPnt takeStructureInsertPoint(KSModul&) override { return {8, 8}; }
+    void panelSelectionChanged(KSModul&) override {}
+    void saveContainerAs(KSModul&) override {}
+    void snapshotsChanged() override {}
+};
+
 // "Snapshot number must be between 1 and 128." and the frames' Cut/Copy refusal.
 extern TParamStr msgPanelCutFrames;
 

@@ -28,19 +28,6 @@
 
 namespace {
 
-// A context menu whose items run the commands of its own table first, then those of
-// the window. The table lives as long as the menu.
-struct TContextMenu {
-    std::unique_ptr<QMenu> menu = std::make_unique<QMenu>();
-    std::shared_ptr<DCommandTable> table = std::make_shared<DCommandTable>();
-    DRouter router(ICommandTarget& wnd) {
-        return [t = table, &wnd](int32_t id) {
-            const DCmd* c = t->find(id);
-            return c ? c : wnd.commands().find(id);
-        };
-    }
-};
-
 // Where an instrument's or a macro's file dialog starts.
 const TStr& workFolder(TVornak& app, bool instrument) {
     return app.folders().get(instrument ? TFolders::kInstrWorkDir : TFolders::kMacroWorkDir);
@@ -126,7 +113,7 @@ void TStructWnd::registerCommands() {
 
 std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
     KSModul& m = view.module;
-    TContextMenu cm;
+    DContextMenu cm;
     DCommandTable& t = *cm.table;
     KEnsemble& ens = *m_container.ensemble;
     t.add(kCmdModuleSaveAs, [this, &m] {
@@ -257,7 +244,7 @@ KSModul* TStructWnd::createControl(TPortView& port) {
 }
 
 std::unique_ptr<QMenu> TStructWnd::portMenu(TPortView& port) {
-    TContextMenu cm;
+    DContextMenu cm;
     DCommandTable& t = *cm.table;
     KEnsemble& ens = *m_container.ensemble;
     if (port.in) t.add(kCmdPortCreateControl, [this, &port] { createControl(port); });
@@ -289,7 +276,7 @@ std::unique_ptr<QMenu> TStructWnd::portMenu(TPortView& port) {
 }
 
 std::unique_ptr<QMenu> TStructWnd::wireMenu(TWireView& wire) {
-    TContextMenu cm;
+    DContextMenu cm;
     KInPort* in = wire.to.in;
     KOutPort* out = wire.from.out;
     cm.table->add(kCmdWireDelete, [this, in, out] {
@@ -304,7 +291,7 @@ std::unique_ptr<QMenu> TStructWnd::wireMenu(TWireView& wire) {
 }
 
 std::unique_ptr<QMenu> TStructWnd::backgroundMenu() {
-    TContextMenu cm;
+    DContextMenu cm;
     const DRouter router = cm.router(*this);
     QMenu* menu = cm.menu.get();
     menu->setTitle("Structure");

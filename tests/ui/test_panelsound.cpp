@@ -3,6 +3,7 @@
 // every frame before it as it was, and a meter shows the level the engine marked, on
 // the refresh set's next look.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,17 +26,6 @@ namespace {
 constexpr int32_t kAudioOut = 114, kOutLeft = 2, kOutRight = 3; // Audio Out: Tun, Lvl, L, R
 constexpr int32_t kOscPitch = 0, kOscAmp = 1;
 constexpr int32_t kBlock = 224; // the offline port's frames per block
-
-// A panel with nothing around it: no structure windows, no other panels, no files.
-class TLonePanelHost final : public IPanelHost {
-  public:
-    void showStructure(KSModul&) override {}
-    void showPanel(KSModul&) override {}
-    TPnt takeStructureInsertPoint(KSModul&) override { return {8, 8}; }
-    void panelSelectionChanged(KSModul&) override {}
-    void saveContainerAs(KSModul&) override {}
-    void snapshotsChanged() override {}
-};
 
 KSModul* onPanel(KSModul* m, int32_t x, int32_t y, const char* label) {
     m->label = label;
@@ -88,6 +78,21 @@ class PanelSound : public ::testing::Test {
         build(maker.ensemble());
         saveEnsemble(maker.ensemble(), TStr(file.c_str()));
     }
+    // The ensemble loaded and started, with its panel shown.
+    struct TPlayed {
+        explicit TPlayed(const std::string& file) {
+            r.load(TStr(file.c_str()));
+            r.start();
+            wnd = std::make_unique<TPanelWnd>(host, *r.ensemble().top());
+            wnd->resize(320, 240);
+            wnd->show();
+            QApplication::processEvents();
+        }
+        DApp app; // the timers and the refresh set of the views
+        TLonePanelHost host;
+        TOfflineRenderer r;
+        std::unique_ptr<TPanelWnd> wnd;
+    };
     TTempFolder folder;
     const std::string file = folder.file("panel.ens");
 };
@@ -101,16 +106,10 @@ TEST_F(PanelSound, AKnobDraggedOnThePanelChangesTheSoundFromTheNextFrameOn) {
         r.start();
         reference = render(r, kBefore + kAfter);
     }
-    DApp app; // the timers and the refresh set of the views
-    TLonePanelHost host;
-    TOfflineRenderer r;
-    r.load(TStr(file.c_str()));
-    r.start();
+    TPlayed p(file);
+    TOfflineRenderer& r = p.r;
+    TPanelWnd& wnd = *p.wnd;
     KSModul& top = *r.ensemble().top();
-    TPanelWnd wnd(host, top);
-    wnd.resize(320, 240);
-    wnd.show();
-    QApplication::processEvents();
     std::vector<int16_t> played = render(r, kBefore);
 
     KSModul* knob = labelled(top, "Pitch");
@@ -133,21 +132,16 @@ TEST_F(PanelSound, AKnobDraggedOnThePanelChangesTheSoundFromTheNextFrameOn) {
 }
 
 TEST_F(PanelSound, AMeterLightsTheSegmentsOfTheLevelTheEngineMarked) {
-    DApp app;
-    TLonePanelHost host;
-    TOfflineRenderer r;
-    r.load(TStr(file.c_str()));
-    r.start();
+    TPlayed p(file);
+    TOfflineRenderer& r = p.r;
+    TPanelWnd& wnd = *p.wnd;
     KSModul& top = *r.ensemble().top();
-    TPanelWnd wnd(host, top);
-    wnd.resize(320, 240);
-    wnd.show();
     KSModul* meter = labelled(top, "Meter");
     ASSERT_NE(meter, nullptr);
     // A tenth of a second: the refresh routine (every 0.04 s) marks the new value.
     render(r, kRenderRate / 10);
     EXPECT_EQ(meter->displayChanged, kDisplayRepaintDue);
-    app.refresh().poll();
+    p.app.refresh().poll();
     EXPECT_EQ(meter->displayChanged, kDisplayIdle) << "the view took the mark";
     const QImage shot = wnd.view().grab().toImage();
     // The level fader sits at 64 of 0..127, about 0.504: thresholds 0 .. 8/17 lie
