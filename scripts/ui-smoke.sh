@@ -180,10 +180,12 @@ file_dialog "Save Window As" "$scratch/work/voice"
 expect_file "$scratch/work/voice.ism" "Save Window As"
 alive "save window"
 
-# Insert that instrument (the last item of the Insert menu), select it and open its
-# structure window from its context menu.
+# Insert that instrument (Open..., the last item of the Insert menu's last submenu,
+# Instruments), select it and open its structure window from its context menu.
 click_view 296 256
 xdotool key alt+i
+pause 0.4
+xdotool key Up Right
 pause 0.4
 xdotool key Up Return
 file_dialog "Open Instrument" "$scratch/work/voice.ism"
