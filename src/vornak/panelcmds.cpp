@@ -15,6 +15,7 @@
 #include "vornak/panelctrl.h"
 #include "vornak/panelwnd.h"
 #include "vornak/snapdlg.h"
+#include "vornak/solo.h"
 
 namespace {
 
@@ -113,16 +114,7 @@ std::unique_ptr<QMenu> TPanelWnd::ctrlMenu(TCtrlView& view) {
             },
             {}, [&m] { return m.isMuted(); });
         t.add(
-            kCmdCtrlSolo,
-            [&m, &ens] {
-                const bool soloed = ens.monitored() == &m;
-                ens.undo().recordNow(soloed ? kUndoUnsolo : kUndoSolo, &m);
-                if (soloed)
-                    ens.endMonitor();
-                else
-                    ens.monitor(&m);
-            },
-            {}, [&m, &ens] { return ens.monitored() == &m; });
+            kCmdCtrlSolo, [&m] { toggleSolo(m); }, {}, [&m] { return isSoloed(m); });
         for (const TInsertItem& item : insertItems())
             if (isPanelItem(item)) t.add(item.id, [this, &item, &m] { insertControl(item, m); });
         if (m.isInstrument()) {

@@ -21,6 +21,7 @@
 #include "vornak/modgeom.h"
 #include "vornak/modprp.h"
 #include "vornak/portprp.h"
+#include "vornak/solo.h"
 #include "vornak/structviews.h"
 #include "vornak/structwnd.h"
 #include "vornak/vornak.h"
@@ -151,16 +152,11 @@ std::unique_ptr<QMenu> TStructWnd::moduleMenu(TModView& view) {
     // monitoring); a second Solo ends it.
     t.add(
         kCmdModuleSolo,
-        [this, &m, &ens] {
-            const bool soloed = ens.monitored() == &m;
-            ens.undo().recordNow(soloed ? kUndoUnsolo : kUndoSolo, &m);
-            if (soloed)
-                ens.endMonitor();
-            else
-                ens.monitor(&m);
+        [this, &m] {
+            toggleSolo(m);
             m_view->update();
         },
-        {}, [&m, &ens] { return ens.monitored() == &m; });
+        {}, [&m] { return isSoloed(m); });
     const TStr& audioFolder = m_app.folders().get(TFolders::kAudioWorkDir);
     t.add(
         kCmdModuleLoadAudio, [&m, &audioFolder] { loadAudio(m, audioFolder); },
